@@ -1,8 +1,18 @@
+# The .cpp files of the current folder, or of it and its subfolders.
+function(quill_glob_sources out recurse)
+  if(recurse)
+    file(GLOB_RECURSE _found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  else()
+    file(GLOB _found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  set(${out} ${_found} PARENT_SCOPE)
+endfunction()
+
 # One static library per subsystem: every .cpp in the folder belongs to it, so
 # adding a file needs no edit here.
 function(quill_library name)
-  cmake_parse_arguments(QL "" "" "DEPS" ${ARGN})
-  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(QL "RECURSE" "" "DEPS" ${ARGN})
+  quill_glob_sources(_sources ${QL_RECURSE})
   if(_sources)
     add_library(${name} STATIC ${_sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -16,8 +26,8 @@ endfunction()
 
 # One GoogleTest executable per test folder; every .cpp in it is a test file.
 function(quill_test name)
-  cmake_parse_arguments(QT "OWN_MAIN" "" "DEPS" ${ARGN})
-  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(QT "OWN_MAIN;RECURSE" "" "DEPS" ${ARGN})
+  quill_glob_sources(_sources ${QT_RECURSE})
   if(NOT _sources)
     return()
   endif()

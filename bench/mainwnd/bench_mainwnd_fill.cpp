@@ -22,8 +22,8 @@
 #include "store/ref_list.h"
 #include "store/store_lock.h"
 #include "store/tqdb.h"
-#include "ui/main_message_list.h"
-#include "ui/main_window.h"
+#include "ui/main/main_message_list.h"
+#include "ui/main/main_window.h"
 
 using namespace qm;
 

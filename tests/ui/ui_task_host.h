@@ -20,10 +20,10 @@
 #include "test_support_ui.h"
 #include "transport/task_store.h"
 #include "transport/task_ui.h"
-#include "ui/preview_mail.h"
-#include "ui/tasks_progress.h"
-#include "ui/window_entry_points.h"
-#include "ui/ui_thread.h"
+#include "ui/tasks/preview_mail.h"
+#include "ui/tasks/tasks_progress.h"
+#include "ui/widgets/window_entry_points.h"
+#include "ui/widgets/ui_thread.h"
 
 namespace qm {
 

@@ -1,3 +1,3 @@
-#include "ui/startup.h"
+#include "ui/shell/startup.h"
 
 int main(int argc, char** argv) { return qm::RunQuillmar(argc, argv); }
