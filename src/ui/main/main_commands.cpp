@@ -520,15 +520,6 @@ void TfrmMain::ConnectCommands() {
   on("mnuHelp_VisitHomePage", [] { OpenLink(kHomePage); });
   on("mnuHelp_About", [this] { ShowAbout(this); });
   on("mnuFile_Exit", [this] { close(); });
-  // Contact pane.
-  on("mnuContact_New", [this] { AddContactDialog(SelectedContactFile(), "", ""); ReloadContactPane(); });
-  on("mnuContactPane_AddContact", [this] { AddContactDialog(SelectedContactFile(), "", ""); ReloadContactPane(); });
-  on("mnuContact_SendMail", [this] { ContactSendMail(); });
-  on("mnuContactPane_HidePane", [this] {
-    Command("mnuView_ContactPane")->setChecked(false);
-    ContactPanePanel->setVisible(false);
-  });
-  on("mnuContactPane_OpenAddrBook", [] { OpenAddressBook(); });
 }
 
 // --- Message commands ----------------------------------------------------------------

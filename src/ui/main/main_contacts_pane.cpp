@@ -131,6 +131,14 @@ void TfrmMain::ConnectContactCommands() {
   auto refresh_book = [this](const std::string& file) {
     if (AddressBookShowsFile(file)) RefreshAddressBook();
   };
+  on("mnuContact_New", [this] { AddContactDialog(SelectedContactFile(), "", ""); ReloadContactPane(); });
+  on("mnuContactPane_AddContact", [this] { AddContactDialog(SelectedContactFile(), "", ""); ReloadContactPane(); });
+  on("mnuContact_SendMail", [this] { ContactSendMail(); });
+  on("mnuContactPane_HidePane", [this] {
+    Command("mnuView_ContactPane")->setChecked(false);
+    ContactPanePanel->setVisible(false);
+  });
+  on("mnuContactPane_OpenAddrBook", [] { OpenAddressBook(); });
   on("mnuContact_VisitHomePage", [this] {
     std::string name = FocusedContact();
     if (!name.empty()) VisitHomePage(name, SelectedContactFile(), *contacts_ui_);

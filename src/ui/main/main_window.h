@@ -92,6 +92,8 @@ class TfrmMain : public QMainWindow {
   bool TasksRunning() const;
   void SetStatusText(const QString& text);
   void ReloadContactPane();
+  // The file of the book the contact pane shows.
+  std::string SelectedContactFile() const;
   // What the Options dialog changes on OK.
   void SetCheckMailTimer(bool enabled, int minutes);
   void SetMarkRead(bool on, int seconds);
@@ -185,7 +187,6 @@ class TfrmMain : public QMainWindow {
 
   // Contact pane.
   void cboContactGroupsChange();
-  std::string SelectedContactFile() const;
   void lstContactsContextMenu(const QPoint& pos);
   void ContactSendMail();
   void ConnectContactCommands();
