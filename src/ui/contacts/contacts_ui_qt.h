@@ -4,6 +4,7 @@
 #include <string>
 
 #include "contacts/contacts_ui.h"
+#include "ui/widgets/main_window_link.h"
 
 class QWidget;
 
@@ -27,11 +28,5 @@ class TQtContactsUi : public ContactsUi {
  private:
   QWidget* parent_;
 };
-
-// The file of the book the main window's contact pane shows; empty without
-// a main window.
-std::string MainPaneBookFile();
-// Reloads the main window's contact pane when it shows this book.
-void RefreshMainPaneFor(const std::string& book_file);
 
 }  // namespace qm

@@ -20,9 +20,8 @@
 #include "shell/column_settings.h"
 #include "store/folder_tree.h"
 #include "store/store_lock.h"
-#include "ui/main/main_folder_tree.h"
 #include "ui/widgets/main_icons.h"
-#include "ui/main/main_window.h"
+#include "ui/widgets/main_window_link.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/widgets/window_entry_points.h"
 
@@ -239,9 +238,7 @@ void TfrmFindMessage::FillFolders() {
     for (const auto& child : node.Children()) add(*child, item);
   };
   add(*root, nullptr);
-  if (TfrmMain* main = TfrmMain::Instance()) {
-    if (main->lstFolders) lstFolders->setFont(main->lstFolders->font());
-  }
+  if (QFont font; MainFolderTreeFont(font)) lstFolders->setFont(font);
   if (QTreeWidgetItem* first = lstFolders->topLevelItem(0)) {
     lstFolders->setCurrentItem(first);
     first->setExpanded(true);
@@ -393,7 +390,7 @@ void ShowFindMessage() {
     open->activateWindow();
     return;
   }
-  auto* window = new TfrmFindMessage(TfrmMain::Instance());
+  auto* window = new TfrmFindMessage(MainWindowWidget());
   window->setWindowFlag(Qt::Window);
   window->show();
 }

@@ -22,8 +22,8 @@
 
 #include "shell/app_paths.h"
 #include "shell/password_encoding.h"
-#include "ui/main/main_window.h"
 #include "ui/viewer/message_viewer_frame.h"
+#include "ui/widgets/main_window_link.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/widgets/window_entry_points.h"
 
@@ -576,23 +576,19 @@ void TfrmOptions::btnOKClick() {
 }
 
 void TfrmOptions::ApplyToRunningProgram() {
-  TfrmMain* main = TfrmMain::Instance();
-  if (main && fonts_changed) main->ApplyFonts();
+  if (fonts_changed) ApplyMainWindowFonts();
   if (fonts_changed || colours_changed) {
     for (QWidget* top : QApplication::topLevelWidgets())
       for (TfraMessageViewer* viewer : top->findChildren<TfraMessageViewer*>()) viewer->ApplySettings();
   }
-  if (!main) return;
-  auto* verify = findChild<QCheckBox*>("chkVerifyMail");
-  auto* interval = findChild<QSpinBox*>("UD_VerifyMailInterval");
-  auto* mark = findChild<QCheckBox*>("chkMarkMsgRead");
-  auto* timeout = findChild<QSpinBox*>("UD_MarkMsgReadTimeout");
-  auto* tray = findChild<QCheckBox*>("chkShowTrayIcon");
-  auto* full_name = findChild<QCheckBox*>("chkShowFullName");
-  main->SetCheckMailTimer(verify->isChecked(), interval->value());
-  main->SetMarkRead(mark->isChecked(), timeout->value());
-  main->SetTrayIconShown(tray->isChecked());
-  main->SetShowFullName(full_name->isChecked());
+  MainWindowOptions options;
+  options.check_mail = findChild<QCheckBox*>("chkVerifyMail")->isChecked();
+  options.check_mail_minutes = findChild<QSpinBox*>("UD_VerifyMailInterval")->value();
+  options.mark_read = findChild<QCheckBox*>("chkMarkMsgRead")->isChecked();
+  options.mark_read_seconds = findChild<QSpinBox*>("UD_MarkMsgReadTimeout")->value();
+  options.tray_icon = findChild<QCheckBox*>("chkShowTrayIcon")->isChecked();
+  options.full_name = findChild<QCheckBox*>("chkShowFullName")->isChecked();
+  ApplyMainWindowOptions(options);
 }
 
 void TfrmOptions::done(int result) {
