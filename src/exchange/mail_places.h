@@ -1,0 +1,29 @@
+#pragma once
+// Places in the mail tree named as a user names them ("Home", "Home/Archive",
+// "Projects/Old") and the folders and mailboxes an import creates there,
+// made on disk and, when the folder tree is built, as its nodes too.
+#include <string>
+
+namespace qm {
+
+// The directory of "ACCOUNT", "ACCOUNT/FOLDER/..." or "FOLDER/..." (a first
+// name that is no account is a folder of the root); "" is MailDir. Ends in
+// "/". Folders need not exist. Throws std::runtime_error for an unusable name.
+std::string IntoDirectory(const std::string& place);
+
+// The mailbox file or directory named by "ACCOUNT/.../NAME": a mailbox when
+// NAME.zqf exists there, else a folder or account directory (ending in "/").
+// Throws std::runtime_error when nothing of that name exists.
+std::string ResolvePlace(const std::string& place);
+
+// Makes the folder directories down to `dir` (below MailDir) with their tree
+// nodes; false with a report when one cannot be made.
+bool EnsureMailFolder(const std::string& dir);
+// Makes an empty mailbox file (and its node) when there is none; false with
+// a report when it cannot be made.
+bool EnsureMailbox(const std::string& path);
+
+// Tells the tree that a mailbox's counters changed.
+void RefreshMailboxNode(const std::string& path);
+
+}  // namespace qm
