@@ -61,7 +61,8 @@ class Planner {
         parts.push_back(sub.substr(at, dot - at));
         at = dot + 1;
       }
-      std::string t = target + ImportedName(name) + ".FLD/";
+      // A maildir++ top without messages of its own is only a container.
+      std::string t = own ? target + ImportedName(name) + ".FLD/" : target;
       for (size_t i = 0; i + 1 < parts.size(); ++i) t += ImportedName(parts[i]) + ".FLD/";
       const std::string d = dir + sub + "/";
       Add(TSourceKind::Maildir, d, t, parts.back(), TreeBytes(d + "cur/") + TreeBytes(d + "new/"));
