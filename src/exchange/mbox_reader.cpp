@@ -204,9 +204,9 @@ void cMboxReader::ReadByLines(std::string& text) {
     previous_empty = line_.empty();
     AppendBodyLine(line_, text, false);
   }
-  // The empty line before the next envelope belongs to the mbox, not to
-  // the message.
-  if (have_from_ && text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0) text.pop_back();
+  // The empty line before the next envelope (or the end of the file)
+  // belongs to the mbox, not to the message.
+  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0) text.pop_back();
 }
 
 }  // namespace qm
