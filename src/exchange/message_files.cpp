@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "exchange/mbox_reader.h"
 #include "platform/file_system.h"
 #include "shell/text_utils.h"
 
@@ -55,8 +56,9 @@ bool IsMaildir(const std::string& dir) {
 bool IsMHFolder(const std::string& dir) {
   const std::string d = IncludeTrailingSlash(dir);
   if (FileExists(d + ".mh_sequences")) return true;
+  // A numbered file is an MH message unless it is an mbox named by a year.
   for (const DirEntry& e : ListDirectory(d))
-    if (!e.is_directory && IsNumber(e.name)) return true;
+    if (!e.is_directory && IsNumber(e.name) && !cMboxReader::LooksLikeMbox(d + e.name)) return true;
   return false;
 }
 

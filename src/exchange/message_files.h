@@ -18,7 +18,8 @@ struct cMessageFile {
 
 // True when the directory has cur/ and new/.
 bool IsMaildir(const std::string& dir);
-// True when the directory has .mh_sequences or a file with a numeric name.
+// True when the directory has .mh_sequences or a file with a numeric name
+// that is not an mbox.
 bool IsMHFolder(const std::string& dir);
 // True when the directory holds a file ending in ".eml".
 bool HasEmlFiles(const std::string& dir);
