@@ -9,8 +9,8 @@
 
 namespace qm {
 
-std::string ImportSummary(const cImportProgress& p, int mailboxes) {
-  return "Imported " + std::to_string(p.imported) + " message(s) into " + std::to_string(mailboxes) +
+std::string ImportSummary(const cImportProgress& p) {
+  return "Imported " + std::to_string(p.imported) + " message(s) into " + std::to_string(p.mailboxes) +
          " mailbox(es), " + std::to_string(p.duplicates) + " already there, " + std::to_string(p.skipped) +
          " skipped";
 }
@@ -63,7 +63,7 @@ bool cImportMailTask::RunTask() {
   };
   bool ok = importer.Run(units);
   *Result = importer.Progress();
-  const std::string summary = ImportSummary(importer.Progress(), static_cast<int>(units.size())) +
+  const std::string summary = ImportSummary(importer.Progress()) +
                               (importer.Stopped() ? " (stopped)" : "");
   LogLine(summary, kLogBlack);
   UpdateStatusMessage(summary);

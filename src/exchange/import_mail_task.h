@@ -36,6 +36,6 @@ class cImportMailTask : public cTask {
 };
 
 // "Imported 12 message(s) into 3 mailbox(es), 2 already there, 1 skipped".
-std::string ImportSummary(const cImportProgress& p, int mailboxes);
+std::string ImportSummary(const cImportProgress& p);
 
 }  // namespace qm

@@ -1,5 +1,8 @@
 #include "exchange/mail_importer.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -33,6 +36,12 @@ std::string WhyMalformed(const std::string& text) {
   }
   if (text.size() > 0x7FFFFFFF) return "it is larger than 2 GB";
   return "";
+}
+
+TDateTime FileTimeOf(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  return UnixToDateTime(st.st_mtime);
 }
 
 // The parse saved the attachments of a message that is not stored: they
@@ -79,6 +88,7 @@ class cMailImporter::UnitRun {
             continue;
           }
           msg.text = std::move(*text);
+          msg.received = FileTimeOf(f.path);
           owner_.progress_.bytes_done += static_cast<int64_t>(msg.text.size());
           ReadStateFromHeaders(msg.text, msg);
           if (f.state_known) {
@@ -93,6 +103,7 @@ class cMailImporter::UnitRun {
       ok = false;
     }
     owner_.progress_.bytes_done = base + unit_.bytes;
+    owner_.progress_.mailboxes += chain_.MailboxCount();
     chain_.Close();
     return ok;
   }
@@ -109,9 +120,14 @@ class cMailImporter::UnitRun {
     } else if (!Store(src)) {
       return false;
     }
-    if (Clock::now() - last_flush_ > std::chrono::duration<double>(owner_.options_.flush_seconds)) {
+    // A flush writes the whole mailbox file: the larger it grows, the
+    // rarer the flushes, so they never take more than a fifth of the time.
+    const double wait = std::max(owner_.options_.flush_seconds, 4 * flush_cost_);
+    if (Clock::now() - last_flush_ > std::chrono::duration<double>(wait)) {
+      const Clock::time_point start = Clock::now();
       chain_.Flush();
       last_flush_ = Clock::now();
+      flush_cost_ = std::chrono::duration<double>(last_flush_ - start).count();
     }
     p.mailbox = chain_.CurrentPath();
     if (owner_.OnProgress && !owner_.OnProgress(p)) {
@@ -129,6 +145,9 @@ class cMailImporter::UnitRun {
     try {
       ParseMessageText(src.text, msg);
       msg.MessageID = TrimBlanks(GetHeaderValue(*msg.Headers, "Message-ID:", AtLineStart));
+      // Without a Date header the parser gives the time of parsing; the
+      // store's own date says more and stays the same on a second run.
+      if (TrimBlanks(GetHeaderValue(*msg.Headers, "Date:", AtLineStart)).empty()) msg.Date = src.received;
       msg.Read = src.read;
       msg.Answered = src.answered;
       msg.Account = owner_.options_.account;
@@ -157,6 +176,7 @@ class cMailImporter::UnitRun {
   const cImportUnit& unit_;
   cImportMailboxChain chain_;
   Clock::time_point last_flush_;
+  double flush_cost_ = 0;  // seconds the last flush took
 };
 
 void cMailImporter::Report(const std::string& line) {

@@ -20,6 +20,7 @@ struct cImportProgress {
   int imported = 0;
   int duplicates = 0;
   int skipped = 0;  // malformed or marked deleted
+  int mailboxes = 0;  // mailboxes written into, numbered siblings included
   std::string mailbox;  // the mailbox file being written
 };
 

@@ -1,8 +1,10 @@
 #include "exchange/mbox_reader.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 #include "shell/text_utils.h"
 
@@ -45,6 +47,36 @@ int64_t ContentLengthOf(const std::string& headers) {
     at = end + 1;
   }
   return -1;
+}
+
+// The date of an envelope line "From sender Tue Mar  1 10:00:00 2022"; 0
+// when it has none.
+TDateTime EnvelopeDate(const std::string& line) {
+  static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::vector<std::string> tok;
+  size_t at = 5;
+  while (at < line.size()) {
+    size_t end = line.find_first_of(" \t", at);
+    if (end == std::string::npos) end = line.size();
+    if (end > at) tok.push_back(line.substr(at, end - at));
+    at = end + 1;
+  }
+  for (size_t i = 1; i + 2 < tok.size(); ++i) {
+    int month = 0;
+    for (int m = 0; m < 12; ++m)
+      if (SameTextAscii(tok[i], kMonths[m])) month = m + 1;
+    if (!month) continue;
+    int day = std::atoi(tok[i + 1].c_str()), h = 0, mi = 0, sec = 0, year = 0;
+    if (std::sscanf(tok[i + 2].c_str(), "%d:%d:%d", &h, &mi, &sec) < 2) return 0;
+    for (size_t j = i + 3; j < tok.size() && !year; ++j)
+      if (tok[j].size() == 4 && tok[j].find_first_not_of("0123456789") == std::string::npos)
+        year = std::atoi(tok[j].c_str());
+    TDateTime date = 0;
+    if (!year || h > 23 || mi > 59 || sec > 60 || !TryEncodeDate(year, month, day, date)) return 0;
+    return date + EncodeTime(h, mi, sec > 59 ? 59 : sec, 0);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -113,6 +145,7 @@ bool cMboxReader::Next(cSourceMessage& out) {
   }
   if (!have_from_) return false;
   have_from_ = false;
+  out.received = EnvelopeDate(line_);
   out.origin = path_ + " at byte " + std::to_string(in_.Position());
 
   // The header block, up to and including its empty line.

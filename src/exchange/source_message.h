@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/date_time.h"
+
 namespace qm {
 
 struct cSourceMessage {
@@ -13,6 +15,9 @@ struct cSourceMessage {
   bool read = false;
   bool answered = false;
   bool deleted = false;  // marked deleted in the source: not imported
+  // When the store saw the message (mbox envelope, file time), for a message
+  // without a Date header of its own; 0 when unknown.
+  TDateTime received = 0;
 };
 
 // Read, replied and deleted state from the headers other clients write into
