@@ -96,14 +96,15 @@ struct Run {
   int status = -1;
 };
 
-Run RunChild(const std::vector<std::string>& argv, const std::string& home) {
+// Standard output goes to `out`.
+Run RunChild(const std::vector<std::string>& argv, const std::string& home, const std::string& out) {
   Run r;
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
     if (!home.empty()) setenv("QUILLMAR_HOME", home.c_str(), 1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 1);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -147,8 +148,13 @@ int main(int argc, char** argv) {
   if (std::system(("cat '" + mbox + "' > /dev/null").c_str()) != 0) return 1;  // both start from a warm cache
 
   ForceDirectories(work + "home/Mail");
-  Run ours = RunChild({QUILL_CLI, "import-mail", mbox}, work + "home/");
-  Run peer = RunChild({"python3", "-c", kPeer, mbox, work + "maildir"}, "");
+  Run ours = RunChild({QUILL_CLI, "import-mail", mbox}, work + "home/", work + "ours.out");
+  Run peer = RunChild({"python3", "-c", kPeer, mbox, work + "maildir"}, "", work + "peer.out");
+  const std::string done = "Imported " + std::to_string(count) + " message(s)";
+  if (ReadFileBytes(work + "ours.out").find(done) == std::string::npos) {
+    std::printf("ours did not import every message:\n%s", ReadFileBytes(work + "ours.out").c_str());
+    ours.status = 1;
+  }
   int stored = 0;
   for (const char* sub : {"cur", "new"}) stored += static_cast<int>(ListDirectory(work + "maildir/" + sub).size());
   std::printf("ours: %.2f s, peak RSS %.1f MB, exit %d; python mailbox: %.2f s, peak RSS %.1f MB, %d messages\n",
