@@ -53,6 +53,13 @@ bool ParseExportFormat(const std::string& name, TExportFormat& format) {
   return true;
 }
 
+std::string ExportSummary(const cExportProgress& p) {
+  std::string s = "Exported " + std::to_string(p.messages) + " message(s) from " + std::to_string(p.mailboxes) +
+                  " mailbox(es)";
+  if (p.failed) s += ", " + std::to_string(p.failed) + " could not be written";
+  return s;
+}
+
 void cMailExporter::Report(const std::string& line) {
   if (OnReport) OnReport(line);
 }

@@ -21,6 +21,9 @@ struct cExportProgress {
   std::string mailbox;
 };
 
+// "Exported 12 message(s) from 3 mailbox(es)", with the failures when any.
+std::string ExportSummary(const cExportProgress& p);
+
 class cMailExporter {
  public:
   explicit cMailExporter(TExportFormat format) : format_(format) {}

@@ -88,6 +88,26 @@ bool EnsureMailbox(const std::string& path) {
   return CreateEmptyMailbox(path);
 }
 
+std::string AccountOfMailDir(const std::string& dir) {
+  if (dir.size() <= MailDir.size() || dir.compare(0, MailDir.size(), MailDir) != 0) return "";
+  const std::string rest = dir.substr(MailDir.size());
+  const std::string first = rest.substr(0, rest.find('/'));
+  return ExtractFileExt(first) == kFolderExt ? "" : first;
+}
+
+std::vector<cMailPlace> MailTreePlaces() {
+  std::vector<cMailPlace> places;
+  StoreLock lock;
+  FolderTree().ForEach([&](cFolderNode& node) {
+    if (node.IsMailbox()) return;
+    std::string caption;
+    for (const cFolderNode* n = &node; n && n->info.kind != fnkRoot; n = n->Parent())
+      caption = caption.empty() ? n->caption : n->caption + "/" + caption;
+    places.push_back({caption.empty() ? node.caption : caption, node.info.path});
+  });
+  return places;
+}
+
 void RefreshMailboxNode(const std::string& path) {
   StoreLock lock;
   if (cFolderNode* node = NodeFor(path)) UpdateMailboxNode(node);

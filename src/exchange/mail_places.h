@@ -3,6 +3,7 @@
 // "Projects/Old") and the folders and mailboxes an import creates there,
 // made on disk and, when the folder tree is built, as its nodes too.
 #include <string>
+#include <vector>
 
 namespace qm {
 
@@ -22,6 +23,17 @@ bool EnsureMailFolder(const std::string& dir);
 // Makes an empty mailbox file (and its node) when there is none; false with
 // a report when it cannot be made.
 bool EnsureMailbox(const std::string& path);
+
+// The account a directory of the mail tree belongs to, or "" (local folders).
+std::string AccountOfMailDir(const std::string& dir);
+
+// The root, the accounts and the folders of the built folder tree in display
+// order, as places to import into: "Quillmar", "Home", "Home/Archive".
+struct cMailPlace {
+  std::string caption;
+  std::string dir;  // ends in "/"
+};
+std::vector<cMailPlace> MailTreePlaces();
 
 // Tells the tree that a mailbox's counters changed.
 void RefreshMailboxNode(const std::string& path);

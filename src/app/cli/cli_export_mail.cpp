@@ -40,10 +40,7 @@ int ExportMailCommand(const std::vector<std::string>& args) {
   cMailExporter exporter(format);
   exporter.OnReport = [](const std::string& line) { std::fprintf(stderr, "quillmar-cli: %s\n", line.c_str()); };
   bool ok = exporter.Run(source, words[1]);
-  const cExportProgress& p = exporter.Progress();
-  std::printf("Exported %d message(s) from %d mailbox(es)", p.messages, p.mailboxes);
-  if (p.failed) std::printf(", %d could not be written", p.failed);
-  std::printf("\n");
+  std::printf("%s\n", ExportSummary(exporter.Progress()).c_str());
   CloseAllMailboxes();
   return ok ? 0 : 1;
 }

@@ -20,15 +20,6 @@ namespace {
 
 constexpr int kRunTimeoutMs = 24 * 60 * 60 * 1000;
 
-// The account a directory of the mail tree belongs to, or "".
-std::string AccountOfDir(const std::string& dir) {
-  std::string rest = dir.substr(MailDir.size());
-  size_t slash = rest.find('/');
-  if (slash == std::string::npos) return "";
-  std::string first = rest.substr(0, slash);
-  return ExtractFileExt(first) == ".FLD" ? "" : first;
-}
-
 int ImportMailCommand(const std::vector<std::string>& args) {
   std::string source, into;
   cImportOptions options;
@@ -60,7 +51,7 @@ int ImportMailCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, "quillmar-cli: %s\n", e.what());
     return 1;
   }
-  const std::string account = AccountOfDir(dir);
+  const std::string account = AccountOfMailDir(dir);
   if (!account.empty() && !DirectoryExists(MailDir + account)) {
     std::fprintf(stderr, "quillmar-cli: no account named '%s' in %s\n", account.c_str(), MailDir.c_str());
     return 1;
