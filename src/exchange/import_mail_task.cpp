@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "exchange/import_plan.h"
+#include "exchange/mail_places.h"
 #include "shell/report_error.h"
 #include "transport/task_queue.h"
 
@@ -54,7 +55,7 @@ bool cImportMailTask::RunTask() {
     *Result = p;
     if (p.mailbox != mailbox) {
       mailbox = p.mailbox;
-      UpdateStatusMessage("Importing into " + mailbox);
+      UpdateStatusMessage("Importing into " + PlaceOfPath(mailbox));
     }
     if (Clock::now() - last_check < std::chrono::milliseconds(200)) return true;
     last_check = Clock::now();

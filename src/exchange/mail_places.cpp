@@ -17,7 +17,8 @@ namespace qm {
 
 namespace {
 
-std::vector<std::string> SplitPlace(const std::string& place) {
+// The names of a place; with `check` each must be usable as a name.
+std::vector<std::string> SplitPlace(const std::string& place, bool check = true) {
   std::vector<std::string> parts;
   size_t at = 0;
   while (at <= place.size()) {
@@ -25,7 +26,7 @@ std::vector<std::string> SplitPlace(const std::string& place) {
     if (slash == std::string::npos) slash = place.size();
     std::string part = place.substr(at, slash - at);
     if (!part.empty()) {
-      if (!IsPlainName(part)) throw std::runtime_error("The name '" + part + "' cannot be used");
+      if (check && !IsPlainName(part)) throw std::runtime_error("The name '" + part + "' cannot be used");
       parts.push_back(part);
     }
     at = slash + 1;
@@ -62,6 +63,18 @@ std::string ResolvePlace(const std::string& place) {
   if (parts.size() == 1 && IsAccountName(last)) return MailDir + last + "/";
   if (DirectoryExists(dir + last + kFolderExt)) return dir + last + kFolderExt + "/";
   throw std::runtime_error("There is no mailbox, folder or account named '" + place + "'");
+}
+
+std::string PlaceOfPath(const std::string& path) {
+  if (path.compare(0, MailDir.size(), MailDir) != 0) return path;
+  std::string place;
+  for (const std::string& part : SplitPlace(path.substr(MailDir.size()), false)) {
+    std::string name = part;
+    for (const char* ext : {kFolderExt, kMailboxExt})
+      if (ExtractFileExt(name) == ext) name.resize(name.size() - 4);
+    place += (place.empty() ? "" : "/") + name;
+  }
+  return place;
 }
 
 bool EnsureMailFolder(const std::string& dir) {

@@ -17,6 +17,9 @@ std::string IntoDirectory(const std::string& place);
 // Throws std::runtime_error when nothing of that name exists.
 std::string ResolvePlace(const std::string& place);
 
+// The other way round: "Home/Archive/Old" for MailDir + "Home/Archive.FLD/Old.zqf".
+std::string PlaceOfPath(const std::string& path);
+
 // Makes the folder directories down to `dir` (below MailDir) with their tree
 // nodes; false with a report when one cannot be made.
 bool EnsureMailFolder(const std::string& dir);

@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 #include "exchange/export_mail_task.h"
-#include "store/store_lock.h"
+#include "ui/import_mail_dialog.h"
 #include "ui/ok_cancel_dialog.h"
 #include "ui/qt_text.h"
 
@@ -36,8 +36,8 @@ TfrmExportMail::TfrmExportMail(const std::string& source, const std::string& cap
   dest_row->addWidget(btnBrowse);
   auto* form = new QFormLayout;
   form->addRow("Export:", lblWhat);
-  form->addRow("&As:", cboFormat);
-  form->addRow("&To:", dest_row);
+  form->addRow(BuddyLabel("&As:", cboFormat), cboFormat);
+  form->addRow(BuddyLabel("&To:", edtDest), dest_row);
   OkCancelButtons b = SetUpOkCancelDialog(this, "frmExportMail", "Export mail", {form});
   btnOK = b.ok;
   btnOK->setText("&Export");

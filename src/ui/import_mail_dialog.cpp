@@ -24,16 +24,21 @@ const char* const kKindNames[] = {"mbox file", "maildir", "MH folder", ".eml fil
 
 }  // namespace
 
+QLabel* BuddyLabel(const QString& text, QWidget* buddy) {
+  auto* label = new QLabel(text, buddy->parentWidget());
+  label->setBuddy(buddy);
+  return label;
+}
+
 TfrmImportMail::TfrmImportMail(const std::string& into_dir, QWidget* parent) : QDialog(parent) {
   edtSource = new QLineEdit(this);
   edtSource->setObjectName("edtSource");
   btnBrowseFile = new QPushButton("&File...", this);
   btnBrowseFile->setObjectName("btnBrowseFile");
-  btnBrowseFolder = new QPushButton("F&older...", this);
+  btnBrowseFolder = new QPushButton("Fol&der...", this);
   btnBrowseFolder->setObjectName("btnBrowseFolder");
   lblFound = new QLabel(this);
   lblFound->setObjectName("lblFound");
-  lblFound->setWordWrap(true);
   cboInto = new QComboBox(this);
   cboInto->setObjectName("cboInto");
   for (const cMailPlace& place : MailTreePlaces()) {
@@ -50,10 +55,10 @@ TfrmImportMail::TfrmImportMail(const std::string& into_dir, QWidget* parent) : Q
   source_row->addWidget(btnBrowseFile);
   source_row->addWidget(btnBrowseFolder);
   auto* form = new QFormLayout;
-  form->addRow("Import mail &from:", source_row);
+  form->addRow(BuddyLabel("Import mail &from:", edtSource), source_row);
   form->addRow("", lblFound);
-  form->addRow("&Into:", cboInto);
-  form->addRow("mbox &form:", cboMboxForm);
+  form->addRow(BuddyLabel("&Into:", cboInto), cboInto);
+  form->addRow(BuddyLabel("mbox f&orm:", cboMboxForm), cboMboxForm);
   OkCancelButtons b = SetUpOkCancelDialog(this, "frmImportMail", "Import mail", {form});
   btnOK = b.ok;
   btnOK->setText("&Import");
@@ -77,7 +82,7 @@ void TfrmImportMail::edtSourceChange() {
   const std::string source = S(edtSource->text().trimmed());
   btnOK->setEnabled(false);
   if (source.empty()) {
-    lblFound->setText("An mbox file, a maildir, MH or .eml folders, or a Thunderbird mail directory.");
+    lblFound->setText("An mbox file, a maildir, an MH or .eml folder, a Thunderbird mail folder");
     return;
   }
   try {

@@ -4,6 +4,7 @@
 // tree it goes to, then queues the import task, whose progress the task
 // window shows.
 #include <QDialog>
+#include <QString>
 #include <string>
 
 class QComboBox;
@@ -33,6 +34,9 @@ class TfrmImportMail : public QDialog {
   // Queues the import task and closes.
   void btnOKClick();
 };
+
+// A form label whose mnemonic moves the focus to `buddy`.
+QLabel* BuddyLabel(const QString& text, QWidget* buddy);
 
 void ShowImportMailDialog(const std::string& into_dir, QWidget* parent = nullptr);
 

@@ -167,6 +167,8 @@ TEST_F(ImporterTest, PlacesAndSourcesThatDoNotExist) {
   EXPECT_EQ(IntoDirectory("Home/A/B"), MailDir + "Home/A.FLD/B.FLD/");
   EXPECT_EQ(IntoDirectory("Archive"), MailDir + "Archive.FLD/");
   EXPECT_THROW(IntoDirectory("Home/.."), std::runtime_error);
+  EXPECT_EQ(PlaceOfPath(MailDir + "Home/A.FLD/Old.zqf"), "Home/A/Old");
+  EXPECT_EQ(PlaceOfPath(MailDir + "Inbox 2.zqf"), "Inbox 2");
   EXPECT_THROW(PlanImport(dir_.path() + "nothing", MailDir), std::runtime_error);
   Source("empty/readme.txt", "no mail here");
   EXPECT_THROW(PlanImport(dir_.path() + "src/empty", MailDir), std::runtime_error);
