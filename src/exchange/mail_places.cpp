@@ -96,6 +96,8 @@ bool EnsureMailbox(const std::string& path) {
   if (FileExists(path)) return true;
   const std::string name = ExtractFileName(path);
   StoreLock lock;
+  // An account's standard mailboxes have their nodes before their files.
+  if (NodeFor(path)) return CreateEmptyMailbox(path);
   if (cFolderNode* node = NodeFor(ExtractFilePath(path)))
     return NewMailbox(node, name.substr(0, name.size() - 4)) != nullptr;
   return CreateEmptyMailbox(path);

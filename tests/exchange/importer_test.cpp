@@ -160,6 +160,20 @@ TEST_F(ImporterTest, ThunderbirdDirectoryBecomesAFolderTreeWithNodes) {
   EXPECT_EQ(in->info.unread, 0);
 }
 
+TEST_F(ImporterTest, AnInboxGoesIntoTheAccountsOwnInbox) {
+  Source("tb/Inbox", "From - Tue Mar  1 10:00:00 2022\n" + Mail(1) + "\nFrom - Tue Mar  1 10:00:00 2022\n" + Mail(2));
+  ForceDirectories(MailDir + "Home");
+  BuildFolderTree();
+  EXPECT_EQ(Import(dir_.path() + "src/tb", "Home").imported, 2);
+  EXPECT_EQ(ReadMailbox(MailDir + "Home/Inbox.zqf").size(), 2u);
+  EXPECT_TRUE(Errors().empty()) << Errors()[0];
+  StoreLock lock;
+  cFolderNode* inbox = FindStandardMailbox("Home", "Inbox");
+  ASSERT_NE(inbox, nullptr);
+  EXPECT_EQ(inbox->info.total, 2);
+  EXPECT_EQ(inbox->Parent()->Children().size(), 5u);  // no second Inbox node
+}
+
 TEST_F(ImporterTest, PlacesAndSourcesThatDoNotExist) {
   ForceDirectories(MailDir + "Home");
   EXPECT_EQ(IntoDirectory(""), MailDir);
