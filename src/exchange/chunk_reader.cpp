@@ -13,6 +13,7 @@ namespace qm {
 
 namespace {
 constexpr size_t kBlock = 1 << 20;
+constexpr size_t kMaxLine = 64 << 20;
 }
 
 cChunkReader::cChunkReader(const std::string& path) : path_(path) {
@@ -63,6 +64,13 @@ bool cChunkReader::ReadLine(std::string& line) {
       return true;
     }
     scanned = buf_.size() - pos_;
+    // A file without line ends is still read a bounded piece at a time.
+    if (scanned >= kMaxLine) {
+      line.assign(buf_, pos_, kMaxLine);
+      position_ += static_cast<int64_t>(kMaxLine);
+      pos_ += kMaxLine;
+      return true;
+    }
     if (!Fill()) break;
   }
   if (pos_ >= buf_.size()) return false;

@@ -15,7 +15,8 @@ class cChunkReader {
   cChunkReader& operator=(const cChunkReader&) = delete;
 
   // The next line without its LF (a CR before it is dropped too); false at
-  // the end of the file. A last line without LF is returned as a line.
+  // the end of the file. A last line without LF is returned as a line; a
+  // line longer than 64 MB comes in pieces of that size.
   bool ReadLine(std::string& line);
   // Up to `count` bytes appended to `out`; fewer only at the end.
   size_t ReadBytes(size_t count, std::string& out);
