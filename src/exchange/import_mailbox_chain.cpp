@@ -90,6 +90,9 @@ void cImportMailboxChain::Flush() {
 
 void cImportMailboxChain::Release() {
   if (!db_) return;
+  // Another holder (the mailbox shown in the main window) keeps the engine
+  // open, so the release alone would not write the file.
+  Flush();
   TaskSaveAndRelease(db_);
   db_ = nullptr;
   RefreshMailboxNode(path_);

@@ -160,6 +160,16 @@ TEST_F(ImporterTest, ThunderbirdDirectoryBecomesAFolderTreeWithNodes) {
   EXPECT_EQ(in->info.unread, 0);
 }
 
+TEST_F(ImporterTest, TheFileHoldsTheImportWhileTheMailboxIsShown) {
+  ASSERT_TRUE(CreateEmptyMailbox(MailDir + "Inbox.zqf"));
+  ASSERT_TRUE(OpenCurrentMailbox(MailDir + "Inbox.zqf"));
+  EXPECT_EQ(Import(Mbox("Inbox", 1, 4)).imported, 4);
+  // The window still holds the engine; the file on disk has the messages.
+  ASSERT_TRUE(CopyFileTo(MailDir + "Inbox.zqf", MailDir + "Copy.zqf"));
+  EXPECT_EQ(ReadMailbox(MailDir + "Copy.zqf").size(), 4u);
+  ReleaseCurrentMailbox();
+}
+
 TEST_F(ImporterTest, AnInboxGoesIntoTheAccountsOwnInbox) {
   Source("tb/Inbox", "From - Tue Mar  1 10:00:00 2022\n" + Mail(1) + "\nFrom - Tue Mar  1 10:00:00 2022\n" + Mail(2));
   ForceDirectories(MailDir + "Home");
