@@ -96,7 +96,7 @@ std::string cMailExporter::MailboxDest(const std::string& dest, const std::strin
         out += last ? part : part + ".sbd/";
         break;
       case TExportFormat::Eml:
-        out += last ? part + "/" : part + "/";
+        out += part + "/";  // a folder and a mailbox of one name share the directory
         break;
       case TExportFormat::Maildir:
         // maildir++: ".A.B" is mailbox B in folder A; a dot inside a name

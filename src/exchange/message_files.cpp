@@ -89,7 +89,9 @@ std::vector<cMessageFile> ListMessageFiles(const std::string& dir, TMessageFileS
           cMessageFile f;
           f.path = d + sub + e.name;
           MaildirFlags(e.name, f.read, f.answered);
-          f.state_known = true;
+          // Mail in new/ is unseen; in cur/ without the info part
+          // (Thunderbird's maildir) the headers tell.
+          f.state_known = sub[0] == 'n' || e.name.find(":2,") != std::string::npos;
           files.push_back(std::move(f));
         }
       break;

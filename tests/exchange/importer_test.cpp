@@ -86,6 +86,7 @@ TEST_F(ImporterTest, MaildirMhAndEmlKeepReadRepliedAndDates) {
   Source("md/new/3.x", Mail(3, "Body", "Status: RO\n"));  // the store's state wins
   Source("md/.Sub.Deep/cur/4.x:2,S", Mail(4));
   Source("md/.Sub.Deep/new/.hidden", "junk");
+  Source("md/cur/9.x", Mail(9, "Body", "X-Mozilla-Status: 0001\n"));  // no info part: the header tells
   Source("mh/1", Mail(5));
   Source("mh/2", Mail(6));
   Source("mh/.mh_sequences", "unseen: 2\nreplied: 1\n");
@@ -104,6 +105,7 @@ TEST_F(ImporterTest, MaildirMhAndEmlKeepReadRepliedAndDates) {
   const Want wants[] = {
       {"md.zqf", "Note 1", true, true},   {"md.zqf", "Note 2", false, false},
       {"md.zqf", "Note 3", false, false}, {"md.FLD/Sub.FLD/Deep.zqf", "Note 4", true, false},
+      {"md.zqf", "Note 9", true, false},
       {"mh.zqf", "Note 5", true, true},   {"mh.zqf", "Note 6", false, false},
       {"eml.zqf", "Note 7", true, true},  {"eml.zqf", "Note 8", false, false},
   };
