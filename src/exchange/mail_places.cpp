@@ -106,7 +106,9 @@ bool EnsureMailbox(const std::string& path) {
 std::string AccountOfMailDir(const std::string& dir) {
   if (dir.size() <= MailDir.size() || dir.compare(0, MailDir.size(), MailDir) != 0) return "";
   const std::string rest = dir.substr(MailDir.size());
-  const std::string first = rest.substr(0, rest.find('/'));
+  const size_t slash = rest.find('/');
+  if (slash == std::string::npos) return "";  // a mailbox of the root
+  const std::string first = rest.substr(0, slash);
   return ExtractFileExt(first) == kFolderExt ? "" : first;
 }
 

@@ -27,7 +27,8 @@ bool EnsureMailFolder(const std::string& dir);
 // a report when it cannot be made.
 bool EnsureMailbox(const std::string& path);
 
-// The account a directory of the mail tree belongs to, or "" (local folders).
+// The account a directory or mailbox of the mail tree belongs to, or ""
+// (local folders).
 std::string AccountOfMailDir(const std::string& dir);
 
 // The root, the accounts and the folders of the built folder tree in display

@@ -195,6 +195,11 @@ TEST_F(ImporterTest, PlacesAndSourcesThatDoNotExist) {
   EXPECT_THROW(IntoDirectory("Home/.."), std::runtime_error);
   EXPECT_EQ(PlaceOfPath(MailDir + "Home/A.FLD/Old.zqf"), "Home/A/Old");
   EXPECT_EQ(PlaceOfPath(MailDir + "Inbox 2.zqf"), "Inbox 2");
+  EXPECT_EQ(AccountOfMailDir(MailDir + "Home/A.FLD/"), "Home");
+  EXPECT_EQ(AccountOfMailDir(MailDir + "Home/Inbox.zqf"), "Home");
+  EXPECT_EQ(AccountOfMailDir(MailDir + "A.FLD/Old.zqf"), "");
+  EXPECT_EQ(AccountOfMailDir(MailDir + "Inbox.zqf"), "");
+  EXPECT_EQ(AccountOfMailDir(MailDir), "");
   EXPECT_THROW(PlanImport(dir_.path() + "nothing", MailDir), std::runtime_error);
   Source("empty/readme.txt", "no mail here");
   EXPECT_THROW(PlanImport(dir_.path() + "src/empty", MailDir), std::runtime_error);
