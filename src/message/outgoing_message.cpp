@@ -30,17 +30,22 @@ struct TextForm {
   const char* encoding = "7bit";
 };
 
-TextForm ChooseTextForm(const cMailMessage& msg) {
-  const StringList& body = ListOf(msg.Body);
-  bool ascii = IsAsciiText(msg.Subject) && IsAsciiText(msg.From) && IsAsciiText(msg.To) &&
-               IsAsciiText(msg.CC) && IsAsciiText(msg.Organization) && IsAsciiText(msg.ReplyTo);
+// The body alone: ASCII goes as 7bit, other text as 8-bit UTF-8, or
+// quoted-printable when a line is too long for the wire.
+TextForm BodyTextForm(const cMailMessage& msg, bool ascii) {
   bool too_long = false;
-  for (const std::string& line : body) {
+  for (const std::string& line : ListOf(msg.Body)) {
     if (ascii && !IsAsciiText(line)) ascii = false;
     if (line.size() > kMaxLineLength) too_long = true;
   }
   if (ascii) return {};
   return {true, too_long ? "quoted-printable" : "8bit"};
+}
+
+TextForm ChooseTextForm(const cMailMessage& msg) {
+  bool ascii = IsAsciiText(msg.Subject) && IsAsciiText(msg.From) && IsAsciiText(msg.To) &&
+               IsAsciiText(msg.CC) && IsAsciiText(msg.Organization) && IsAsciiText(msg.ReplyTo);
+  return BodyTextForm(msg, ascii);
 }
 
 // A line break inside a field would start a header line of its own.
@@ -115,23 +120,9 @@ void AddAttachment(const std::string& path, const std::string& delimiter, String
   AddLines(lines, std::move(content));
 }
 
-}  // namespace
-
-void BuildHeaderLines(const cMailMessage& msg, StringList& lines) {
-  lines.clear();
-  AddHeaderLines(msg, ChooseTextForm(msg), true, lines);
-}
-
-StringList BuildMessageLines(const cMailMessage& msg) {
-  const TextForm form = ChooseTextForm(msg);
-  StringList lines;
-  AddHeaderLines(msg, form, false, lines);
-  if (!msg.HasAttachments) {
-    lines.push_back("");
-    AddBody(msg, form, lines);
-    return lines;
-  }
-
+// The multipart/mixed body: its two header lines, the text part and one
+// Base64 part per attachment file that still exists.
+void AddMultipartBody(const cMailMessage& msg, const TextForm& form, StringList& lines) {
   const std::string boundary = NewBoundary();
   const std::string delimiter = "--" + boundary;
   lines.push_back("Content-type: multipart/mixed;");
@@ -152,6 +143,40 @@ StringList BuildMessageLines(const cMailMessage& msg) {
     if (FileExists(path)) AddAttachment(path, delimiter, lines);
   lines.push_back("");
   lines.push_back(delimiter + "--");
+}
+
+}  // namespace
+
+void BuildHeaderLines(const cMailMessage& msg, StringList& lines) {
+  lines.clear();
+  AddHeaderLines(msg, ChooseTextForm(msg), true, lines);
+}
+
+StringList BuildMessageLines(const cMailMessage& msg) {
+  const TextForm form = ChooseTextForm(msg);
+  StringList lines;
+  AddHeaderLines(msg, form, false, lines);
+  if (!msg.HasAttachments) {
+    lines.push_back("");
+    AddBody(msg, form, lines);
+    return lines;
+  }
+
+  AddMultipartBody(msg, form, lines);
+  return lines;
+}
+
+StringList BuildMimeLines(const cMailMessage& msg) {
+  const TextForm form = BodyTextForm(msg, true);
+  StringList lines{"MIME-Version: 1.0"};
+  if (msg.HasAttachments) {
+    AddMultipartBody(msg, form, lines);
+    return lines;
+  }
+  lines.push_back("Content-Type: " + TextContentType(msg) + "; charset=" + (form.utf8 ? "utf-8" : "us-ascii"));
+  lines.push_back(std::string("Content-Transfer-Encoding: ") + form.encoding);
+  lines.push_back("");
+  AddBody(msg, form, lines);
   return lines;
 }
 

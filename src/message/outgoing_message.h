@@ -14,4 +14,9 @@ void BuildHeaderLines(const cMailMessage& msg, StringList& lines);
 // longer exist are left out; one that cannot be read throws qm::FileError.
 StringList BuildMessageLines(const cMailMessage& msg);
 
+// The MIME part of the message text alone: the MIME-Version and content
+// header lines, an empty line and the body, multipart with the attachment
+// files in Base64 when there are any (a message taken out to another client).
+StringList BuildMimeLines(const cMailMessage& msg);
+
 }  // namespace qm

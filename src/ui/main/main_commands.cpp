@@ -37,6 +37,8 @@
 #include "ui/widgets/qt_text.h"
 #include "ui/prompts/redirect_dialog.h"
 #include "ui/widgets/window_entry_points.h"
+#include "ui/main/export_mail_dialog.h"
+#include "ui/main/import_mail_dialog.h"
 
 namespace qm {
 
@@ -165,6 +167,8 @@ void TfrmMain::CreateCommands() {
   AddCommand("mnuHelp_VisitHomePage", "&Visit Home Page", "help-browser");
   AddCommand("mnuHelp_About", "&About...", "help-about");
   AddCommand("mnuFile_Exit", "Exit", "application-exit");
+  AddCommand("mnuFile_Import", "&Import...", "document-import");
+  AddCommand("popExport", "E&xport...", "document-export");
   // Contact pane commands.
   AddCommand("mnuContact_New", "New Contact", "contact-new");
   AddCommand("mnuContactPane_AddContact", "Add contact", "contact-new");
@@ -200,7 +204,7 @@ void TfrmMain::CreateMenusAndToolbar() {
   add(mailboxes, {"popMailbox_NewMailbox", "popMailbox_Rename", "popMailbox_Delete", "|", "popMailbox_Empty",
                   "mnuFile_MailBox_Compress", "|", "mnuFile_MailBox_PassWordProtect",
                   "mnuFile_MailBox_RemoveProtection"});
-  add(file, {"|", "mnuFile_CopyMessage", "mnuFile_MoveMessage", "|", "mnuFile_SaveMsgAs", "tbPrint", "|",
+  add(file, {"|", "mnuFile_Import", "|", "mnuFile_CopyMessage", "mnuFile_MoveMessage", "|", "mnuFile_SaveMsgAs", "tbPrint", "|",
              "mnuFile_WorkOffline", "mnuFile_Exit"});
   QMenu* view = bar->addMenu("&View");
   view->setObjectName("mnuView");
@@ -251,13 +255,14 @@ void TfrmMain::CreateMenusAndToolbar() {
                           {"mnuServer_IncomingRules", "mnuServer_OutgoingRules", "mnuServer_PreviewMail",
                            "mnuServer_FetchOnThisAccount", "mnuServer_ComposeWithThisAccount", "mnuServer_SetAsDefault",
                            "|", "tbServerProperties", "mnuServer_Delete", "|", "mnuServer_Add", "popFolder_New",
-                           "popMailbox_NewMailbox"});
+                           "popMailbox_NewMailbox", "|", "popExport"});
   MailboxPopupMenu = popup("MailboxPopupMenu",
                            {"popMailbox_Rename", "popMailbox_Delete", "popMailbox_Empty", "|",
                             "mnuFile_MailBox_Compress", "mnuFile_MailBox_PassWordProtect",
-                            "mnuFile_MailBox_RemoveProtection", "|", "popMailbox_NewMailbox"});
+                            "mnuFile_MailBox_RemoveProtection", "|", "popMailbox_NewMailbox", "|", "popExport"});
   FolderPopupMenu = popup("FolderPopupMenu",
-                          {"popFolder_Rename", "popFolder_Delete", "|", "popFolder_New", "popMailbox_NewMailbox"});
+                          {"popFolder_Rename", "popFolder_Delete", "|", "popFolder_New", "popMailbox_NewMailbox", "|",
+                           "popExport"});
   MsgListPopupMenu = popup(
       "MsgListPopupMenu",
       {"mnuMessage_OpenInWindow", "popMsgs_ContinueEditing", "popMsgs_SendNow", "tbReplyToMessage",
@@ -408,6 +413,26 @@ void TfrmMain::ConnectCommands() {
   on("popFolder_Delete", [this] { DeleteNode(); });
   on("popMailbox_Delete", [this] { DeleteNode(); });
   on("popMailbox_Empty", [this] { EmptyMailbox(); });
+  // Import goes into the selected folder or account (a mailbox's parent).
+  on("mnuFile_Import", [this] {
+    std::string dir = MailDir;
+    {
+      StoreLock lock;
+      if (cFolderNode* node = ParentForNewNode(SelectedNode())) dir = node->info.path;
+    }
+    ShowImportMailDialog(dir, this);
+  });
+  on("popExport", [this] {
+    std::string path, caption;
+    {
+      StoreLock lock;
+      cFolderNode* node = SelectedNode();
+      if (!node) return;
+      path = node->info.path;
+      caption = node->caption;
+    }
+    ShowExportMailDialog(path, caption, this);
+  });
   on("mnuFile_MailBox_Compress", [] {
     StoreLock lock;
     if (CurrentMailbox) CurrentMailbox->Compress();
