@@ -1,7 +1,6 @@
 #include "ui/main/main_message_list.h"
 
 #include <QFont>
-#include <QLocale>
 #include <QMimeData>
 #include <algorithm>
 #include <numeric>
@@ -11,6 +10,7 @@
 #include "store/mail_message.h"
 #include "ui/widgets/main_icons.h"
 #include "ui/widgets/qt_text.h"
+#include "ui/widgets/size_text.h"
 
 
 namespace qm {
@@ -59,15 +59,6 @@ RowIcon IconOf(const cMsgRow& r) {
   return RowIcon::Read;
 }
 
-// Below 1,024 the bytes; then KB and MB with two decimals and the locale's
-// thousands separators.
-QString ListSizeText(int64_t bytes) {
-  if (bytes < 1024) return QString::number(bytes) + " bytes";
-  QLocale locale;
-  if (bytes < 1048576) return locale.toString(static_cast<double>(bytes) / 1024.0, 'f', 2) + " KB";
-  return locale.toString(static_cast<double>(bytes) / 1048576.0, 'f', 2) + " MB";
-}
-
 QString DateText(TDateTime date) {
   if (date == 0) return {};
   return Q(FormatShortDate(date) + " " + FormatShortTime(date));
@@ -86,7 +77,7 @@ QVariant TMsgListModel::data(const QModelIndex& index, int role) const {
         case clnTo: return Q(r.to);
         case clnAttachments: return r.has_attachments ? QString(QChar(0x2022)) : QString();
         case clnDateTime: return DateText(r.date);
-        case clnSize: return ListSizeText(r.size);
+        case clnSize: return Q(FormatSizeText(r.size));
         case clnAccount: return Q(r.account);
       }
       return {};
