@@ -31,6 +31,7 @@
 #include "shell/font_settings.h"
 #include "ui/compose/compose_autocomplete.h"
 #include "ui/widgets/main_icons.h"
+#include "ui/widgets/font_setting.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/compose/spell_checker.h"
 #include "ui/widgets/window_entry_points_trace.h"
@@ -44,18 +45,12 @@ std::vector<TfrmCompose*>& Windows() {
   return windows;
 }
 
-QFont FontFromSettings(const char* section, const QFont& base) {
+// The stored font on the widgets; without the section they keep the desktop's.
+void ApplyStoredFont(const char* section, std::initializer_list<QWidget*> widgets) {
   FontDesc d;
-  if (!OptionsIni || !OptionsIni->SectionExists(section)) return base;
+  if (!OptionsIni || !OptionsIni->SectionExists(section)) return;
   LoadFont(*OptionsIni, d, section);
-  QFont f = base;
-  // The designers' "MS Sans Serif" is not a font here: keep the system's.
-  if (d.name != "MS Sans Serif") f.setFamily(Q(d.name));
-  if (d.size > 0) f.setPointSize(d.size);
-  f.setBold(d.bold);
-  f.setItalic(d.italic);
-  f.setUnderline(d.underline);
-  return f;
+  for (QWidget* w : widgets) ApplyFontSetting(w, d);
 }
 
 constexpr int kDesignWidth = 640;
@@ -391,10 +386,8 @@ void TfrmCompose::CreateMenus() {
 }
 
 void TfrmCompose::ApplyFonts() {
-  RichEdit->setFont(FontFromSettings("MsgCompFont", RichEdit->font()));
-  QFont header = FontFromSettings("MainWindowFont", edtTo->font());
-  for (QWidget* w : std::initializer_list<QWidget*>{edtFrom, ServersList, edtTo, edtCC, edtBCC, edtSubject})
-    w->setFont(header);
+  ApplyStoredFont("MsgCompFont", {RichEdit});
+  ApplyStoredFont("MainWindowFont", {edtFrom, ServersList, edtTo, edtCC, edtBCC, edtSubject});
 }
 
 void TfrmCompose::LoadViewSettings() {

@@ -293,6 +293,21 @@ TEST_F(ComposeAidsTest, StatusBarCountsAndInsertMode) {
   EXPECT_EQ(S(w->pnlInsert->text()), "INS");
 }
 
+TEST_F(ComposeAidsTest, StoredFontsBringTheirColours) {
+  OptionsIni->WriteBool("Message", "InsertDefSig", false);
+  OptionsIni->WriteInteger("MsgCompFont", "Colour", 0x0000C0);      // dark red
+  OptionsIni->WriteInteger("MsgCompFont", "Size", 13);
+  OptionsIni->WriteInteger("MainWindowFont", "Colour", 0x008000);   // green
+  OptionsIni->WriteBool("MainWindowFont", "Italic", true);
+  TfrmCompose* w = NewTo("x@example.org");
+  EXPECT_EQ(w->RichEdit->palette().color(QPalette::Text), QColor(0xC0, 0, 0));
+  EXPECT_EQ(w->RichEdit->font().pointSize(), 13);
+  for (QWidget* field : std::initializer_list<QWidget*>{w->edtTo, w->edtSubject, w->ServersList}) {
+    EXPECT_EQ(field->palette().color(QPalette::Text), QColor(0, 0x80, 0)) << S(field->objectName());
+    EXPECT_TRUE(field->font().italic()) << S(field->objectName());
+  }
+}
+
 TEST_F(ComposeAidsTest, TypingAfterAQuotedLineIsNotColoured) {
   std::string ref = StoreSource("Hello", "bob@example.org", "", {"quoted"});
   TfrmCompose* w = Reply(ref);
