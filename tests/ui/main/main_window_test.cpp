@@ -504,6 +504,19 @@ TEST_F(MainWindowTest, ListsTakeTheStoredFontWithItsColour) {
   EXPECT_EQ(w.lstMsgs->palette().color(QPalette::Text), QColor(0, 0, 0x80));
 }
 
+TEST_F(MainWindowTest, ShowFullNameWaitsForTheMailboxToLoadAgain) {
+  AddAccount("Home");
+  Fill(MailDir + "Home/Inbox.zqf", {{"one", true, 1}});
+  TfrmMain& w = Open();
+  auto author = [&w] { return w.msgModel->data(w.msgModel->index(0, clnAuthor), Qt::DisplayRole).toString(); };
+  ASSERT_EQ(w.msgModel->Count(), 1);
+  EXPECT_EQ(author(), "Sender");
+  w.SetShowFullName(true);
+  EXPECT_EQ(author(), "Sender");
+  w.SelectNode(Box("Home", "Inbox"));
+  EXPECT_EQ(author(), "Sender <s@example.invalid>");
+}
+
 TEST_F(MainWindowTest, TrayMenuIsRebuiltWithTheAccountsAndTheOfflineQuestion) {
   AddAccount("Beta");
   AddAccount("alpha");
