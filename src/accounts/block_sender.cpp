@@ -21,7 +21,16 @@ bool BlockSender(const cMailMessage& msg, const std::string& selected_account, U
   const std::string account = selected_account.empty() ? msg.Account : selected_account;
   // An empty address would make a rule that matches nothing while the user is
   // told the sender is blocked; without an account there is no rules file.
-  if (msg.FromAddress.empty() || !IsValidAccountName(account)) return false;
+  if (msg.FromAddress.empty()) {
+    prompts.ShowMessage("This message has no sender address, so there is no sender to block.", "Block sender",
+                        PromptIcon::Exclamation);
+    return false;
+  }
+  if (!IsValidAccountName(account)) {
+    prompts.ShowMessage("This message belongs to no account, so there are no incoming rules to block its sender in.",
+                        "Block sender", PromptIcon::Exclamation);
+    return false;
+  }
   try {
     AppendRule(IncomingRulesFile(account), MakeBlockSenderRule(msg));
   } catch (const std::exception& e) {

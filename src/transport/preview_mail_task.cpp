@@ -1,23 +1,13 @@
 #include "transport/preview_mail_task.h"
 
-#include <cstdio>
-
 #include "platform/locale_format.h"
+#include "platform/size_text.h"
 #include "transport/delete_mail_task.h"
 #include "transport/fetch_mail_task.h"
 
 namespace qm {
 
-std::string SizeText(int64_t bytes) {
-  char buf[64];
-  if (bytes < 1024) return std::to_string(bytes) + " bytes";
-  if (bytes < 1048576) {
-    std::snprintf(buf, sizeof buf, "%.2f KB", static_cast<double>(bytes) / 1024.0);
-  } else {
-    std::snprintf(buf, sizeof buf, "%.2f MB", static_cast<double>(bytes) / 1048576.0);
-  }
-  return buf;
-}
+std::string SizeText(int64_t bytes) { return FormatSizeText(bytes, UserNumberSeparators()); }
 
 void QueueFetchSelected(const std::string& account, const StringList& numbers) {
   if (numbers.empty()) return;

@@ -21,7 +21,7 @@ class cPOP3Task_PreviewMail : public cPOP3Task {
 };
 
 // n + " bytes" below 1,024, kilobytes with two decimals + " KB" below
-// 1,048,576, else megabytes + " MB".
+// 1,048,576, else megabytes + " MB", in the user's number format.
 std::string SizeText(int64_t bytes);
 
 // The preview window's "&Download selected" and "&Erase selected" (after its

@@ -82,14 +82,21 @@ TEST_F(BlockSenderTest, SelectedAccountWinsOverTheMessagesOwn) {
   EXPECT_FALSE(FileExists(OutgoingRulesFile("Work")));
 }
 
-TEST_F(BlockSenderTest, NothingToBlockWritesAndShowsNothing) {
+TEST_F(BlockSenderTest, NothingToBlockWritesNothingAndSaysWhy) {
   cMailMessage no_address = msg_;
   no_address.FromAddress = "";
   EXPECT_FALSE(BlockSender(no_address, "", prompts_));
   cMailMessage no_account = msg_;
   no_account.Account = "";
   EXPECT_FALSE(BlockSender(no_account, "", prompts_));
-  EXPECT_TRUE(prompts_.shown.empty());
+  ASSERT_EQ(prompts_.shown.size(), 2u);
+  EXPECT_EQ(prompts_.shown[0].text, "This message has no sender address, so there is no sender to block.");
+  EXPECT_EQ(prompts_.shown[1].text,
+            "This message belongs to no account, so there are no incoming rules to block its sender in.");
+  for (const auto& shown : prompts_.shown) {
+    EXPECT_EQ(shown.caption, "Block sender");
+    EXPECT_EQ(shown.icon, PromptIcon::Exclamation);
+  }
   EXPECT_FALSE(FileExists(IncomingRulesFile("Home")));
   EXPECT_FALSE(FileExists(MailDir + "Incoming rules.ini"));
 }

@@ -69,7 +69,7 @@ TEST_F(PreviewDeleteTest, SizeTexts) {
   EXPECT_EQ(SizeText(0), "0 bytes");
   EXPECT_EQ(SizeText(1023), "1023 bytes");
   EXPECT_EQ(SizeText(2048), "2.00 KB");
-  EXPECT_EQ(SizeText(1048575), "1024.00 KB");
+  EXPECT_EQ(SizeText(1048575), "1,024.00 KB");
   EXPECT_EQ(SizeText(3 * 1048576), "3.00 MB");
 }
 

@@ -5,22 +5,17 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QLocale>
 #include <QSplitter>
 #include <algorithm>
 
 #include "platform/file_system.h"
 #include "ui/compose/compose_window.h"
 #include "ui/widgets/qt_text.h"
+#include "ui/widgets/size_text.h"
 
 namespace qm {
 
-std::string AttachmentSizeText(int64_t bytes) {
-  QLocale locale;
-  if (bytes < 1024) return std::to_string(bytes) + " bytes";
-  if (bytes < 1048576) return S(locale.toString(static_cast<double>(bytes) / 1024.0, 'f', 2)) + " KB";
-  return S(locale.toString(static_cast<double>(bytes) / 1048576.0, 'f', 2)) + " MB";
-}
+std::string AttachmentSizeText(int64_t bytes) { return FormatSizeText(bytes); }
 
 std::string AttachmentItemCaption(const std::string& path) {
   return ExtractFileName(path) + " (" + AttachmentSizeText(std::max<int64_t>(0, FileSizeOf(path))) + ")";

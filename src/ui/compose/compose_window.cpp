@@ -31,6 +31,8 @@
 #include "shell/font_settings.h"
 #include "ui/compose/compose_autocomplete.h"
 #include "ui/widgets/main_icons.h"
+#include "ui/widgets/font_setting.h"
+#include "ui/widgets/lock_keys.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/compose/spell_checker.h"
 #include "ui/widgets/window_entry_points_trace.h"
@@ -44,18 +46,12 @@ std::vector<TfrmCompose*>& Windows() {
   return windows;
 }
 
-QFont FontFromSettings(const char* section, const QFont& base) {
+// The stored font on the widgets; without the section they keep the desktop's.
+void ApplyStoredFont(const char* section, std::initializer_list<QWidget*> widgets) {
   FontDesc d;
-  if (!OptionsIni || !OptionsIni->SectionExists(section)) return base;
+  if (!OptionsIni || !OptionsIni->SectionExists(section)) return;
   LoadFont(*OptionsIni, d, section);
-  QFont f = base;
-  // The designers' "MS Sans Serif" is not a font here: keep the system's.
-  if (d.name != "MS Sans Serif") f.setFamily(Q(d.name));
-  if (d.size > 0) f.setPointSize(d.size);
-  f.setBold(d.bold);
-  f.setItalic(d.italic);
-  f.setUnderline(d.underline);
-  return f;
+  for (QWidget* w : widgets) ApplyFontSetting(w, d);
 }
 
 constexpr int kDesignWidth = 640;
@@ -232,11 +228,12 @@ void TfrmCompose::CreateControls() {
   pnlText->setObjectName("pnlText");
   statusBar()->addWidget(pnlText, 1);
   for (QLabel* p : {pnlCaps, pnlNum, pnlInsert, pnlScroll}) statusBar()->addPermanentWidget(p);
-  // The lock keys' states cannot be read here; the panels follow the presses
-  // seen by this window and start off.
+  // Off until the display tells otherwise; read again whenever the window
+  // gains the focus, since the keys may change while another window has it.
   pnlCaps->setEnabled(false);
   pnlNum->setEnabled(false);
   pnlScroll->setEnabled(false);
+  ReadLockPanels();
 
   AutoCompleteTimer = new QTimer(this);
   AutoCompleteTimer->setObjectName("AutoCompleteTimer");
@@ -391,10 +388,8 @@ void TfrmCompose::CreateMenus() {
 }
 
 void TfrmCompose::ApplyFonts() {
-  RichEdit->setFont(FontFromSettings("MsgCompFont", RichEdit->font()));
-  QFont header = FontFromSettings("MainWindowFont", edtTo->font());
-  for (QWidget* w : std::initializer_list<QWidget*>{edtFrom, ServersList, edtTo, edtCC, edtBCC, edtSubject})
-    w->setFont(header);
+  ApplyStoredFont("MsgCompFont", {RichEdit});
+  ApplyStoredFont("MainWindowFont", {edtFrom, ServersList, edtTo, edtCC, edtBCC, edtSubject});
 }
 
 void TfrmCompose::LoadViewSettings() {
@@ -499,12 +494,29 @@ bool TfrmCompose::eventFilter(QObject* watched, QEvent* event) {
     if (ke->key() == Qt::Key_NumLock) pnlNum->setEnabled(num_on_ = !num_on_);
     if (ke->key() == Qt::Key_ScrollLock) pnlScroll->setEnabled(scroll_on_ = !scroll_on_);
   }
+  if (event->type() == QEvent::KeyRelease) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock) ReadLockPanels();
+  }
   if (watched == lstAttachments && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
     popRemoveAttachmentClick();
     return true;
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmCompose::ReadLockPanels() {
+  const std::optional<LockKeyState> keys = ReadLockKeys();
+  if (!keys) return;
+  pnlCaps->setEnabled(caps_on_ = keys->caps);
+  pnlNum->setEnabled(num_on_ = keys->num);
+  pnlScroll->setEnabled(scroll_on_ = keys->scroll);
+}
+
+void TfrmCompose::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) ReadLockPanels();
+  QMainWindow::changeEvent(event);
 }
 
 void TfrmCompose::closeEvent(QCloseEvent* event) {

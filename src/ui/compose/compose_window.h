@@ -130,6 +130,7 @@ class TfrmCompose : public QMainWindow {
   void RichEditSelectionChange();
 
  protected:
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -139,6 +140,8 @@ class TfrmCompose : public QMainWindow {
   void CreateControls();
   void CreateMenus();
   void ApplyFonts();
+  // The CAPS, NUM and SCROLL panels from the keyboard, where it can be read.
+  void ReadLockPanels();
   void LoadViewSettings();
   void SaveViewSettings();
   void ApplyView();

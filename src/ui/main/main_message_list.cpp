@@ -1,7 +1,6 @@
 #include "ui/main/main_message_list.h"
 
 #include <QFont>
-#include <QLocale>
 #include <QMimeData>
 #include <algorithm>
 #include <numeric>
@@ -11,6 +10,7 @@
 #include "store/mail_message.h"
 #include "ui/widgets/main_icons.h"
 #include "ui/widgets/qt_text.h"
+#include "ui/widgets/size_text.h"
 
 
 namespace qm {
@@ -52,20 +52,13 @@ int TMsgListModel::columnCount(const QModelIndex& parent) const { return parent.
 
 namespace {
 
+const std::string& AuthorText(const cMsgRow& r) { return r.full_author ? r.from : r.from_name; }
+
 RowIcon IconOf(const cMsgRow& r) {
   if (!r.read) return RowIcon::Unread;
   if (r.answered) return RowIcon::Answered;
   if (r.is_html) return RowIcon::Html;
   return RowIcon::Read;
-}
-
-// Below 1,024 the bytes; then KB and MB with two decimals and the locale's
-// thousands separators.
-QString ListSizeText(int64_t bytes) {
-  if (bytes < 1024) return QString::number(bytes) + " bytes";
-  QLocale locale;
-  if (bytes < 1048576) return locale.toString(static_cast<double>(bytes) / 1024.0, 'f', 2) + " KB";
-  return locale.toString(static_cast<double>(bytes) / 1048576.0, 'f', 2) + " MB";
 }
 
 QString DateText(TDateTime date) {
@@ -82,11 +75,11 @@ QVariant TMsgListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       switch (index.column()) {
         case clnSubject: return Q(r.subject);
-        case clnAuthor: return Q(show_full_name_ ? r.from : r.from_name);
+        case clnAuthor: return Q(AuthorText(r));
         case clnTo: return Q(r.to);
         case clnAttachments: return r.has_attachments ? QString(QChar(0x2022)) : QString();
         case clnDateTime: return DateText(r.date);
-        case clnSize: return ListSizeText(r.size);
+        case clnSize: return Q(FormatSizeText(r.size));
         case clnAccount: return Q(r.account);
       }
       return {};
@@ -144,7 +137,7 @@ bool TMsgListModel::TextLess(const cMsgRow& x, const cMsgRow& y, int column) con
   switch (column) {
     case clnSubject: return CompareTextAscii(x.subject, y.subject) < 0;
     case clnAuthor:
-      return (show_full_name_ ? CompareTextAscii(x.from, y.from) : CompareTextAscii(x.from_name, y.from_name)) < 0;
+      return CompareTextAscii(AuthorText(x), AuthorText(y)) < 0;
     case clnTo: return CompareTextAscii(x.to, y.to) < 0;
     case clnAccount: return CompareTextAscii(x.account, y.account) < 0;
   }
@@ -225,6 +218,7 @@ void TMsgListModel::Clear() {
 void TMsgListModel::AppendRows(std::vector<cMsgRow>&& rows) {
   if (rows.empty()) return;
   int first = Count();
+  for (cMsgRow& r : rows) r.full_author = show_full_name_;
   beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
   if (rows_.empty() && rows_.capacity() < rows.size())
     rows_ = std::move(rows);
@@ -234,6 +228,7 @@ void TMsgListModel::AppendRows(std::vector<cMsgRow>&& rows) {
 }
 
 int TMsgListModel::AddRow(cMsgRow row) {
+  row.full_author = show_full_name_;
   int at = Count();
   if (sort_column_ >= 0) {
     // The first row the new one sorts before: equal rows keep theirs first,
@@ -257,6 +252,7 @@ void TMsgListModel::RemoveRowAt(int row) {
 
 void TMsgListModel::SetRow(int row, cMsgRow value) {
   if (row < 0 || row >= Count()) return;
+  value.full_author = rows_[static_cast<size_t>(row)].full_author;
   rows_[static_cast<size_t>(row)] = std::move(value);
   emit dataChanged(index(row, 0), index(row, kMsgColumnCount - 1));
 }
@@ -267,10 +263,6 @@ int TMsgListModel::RowOfKey(const std::string& key) const {
   return -1;
 }
 
-void TMsgListModel::SetShowFullName(bool on) {
-  if (on == show_full_name_) return;
-  show_full_name_ = on;
-  if (!rows_.empty()) emit dataChanged(index(0, clnAuthor), index(Count() - 1, clnAuthor));
-}
+void TMsgListModel::SetShowFullName(bool on) { show_full_name_ = on; }
 
 }  // namespace qm

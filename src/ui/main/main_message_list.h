@@ -25,6 +25,9 @@ struct cMsgRow {
   int32_t size = 0;
   TDateTime date = 0;
   bool read = false, answered = false, is_html = false, has_attachments = false;
+  // The author column shows `from` rather than `from_name`: the list's
+  // choice when the row came, kept until the mailbox is loaded again.
+  bool full_author = false;
 };
 
 cMsgRow MsgRowOf(const std::string& key, const cMailMessage& msg);
@@ -59,6 +62,7 @@ class TMsgListModel : public QAbstractTableModel {
   int RowOfKey(const std::string& key) const;
   int Count() const { return static_cast<int>(rows_.size()); }
 
+  // For rows added from now on; the rows in the list keep their text.
   void SetShowFullName(bool on);
   bool ShowFullName() const { return show_full_name_; }
 

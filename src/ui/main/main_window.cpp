@@ -41,6 +41,7 @@
 #include "ui/main/main_panes.h"
 #include "ui/main/main_task_host.h"
 #include "ui/viewer/message_viewer_frame.h"
+#include "ui/widgets/font_setting.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/main/ui_store_bridge.h"
 #include "ui/widgets/window_entry_points.h"
@@ -65,15 +66,6 @@ int DesignColumnWidth(int column, const QFontMetrics& fm) {
   if (column == clnSize) width = std::max(width, fm.horizontalAdvance("1,023.99 KB") + 12);
   if (column == clnDateTime) width = std::max(width, fm.horizontalAdvance("12/31/2026 23:59") + 12);
   return width;
-}
-
-QFont ToQFont(const FontDesc& d) {
-  QFont f(Q(d.name));
-  f.setPointSize(d.size > 0 ? d.size : 8);
-  f.setBold(d.bold);
-  f.setItalic(d.italic);
-  f.setUnderline(d.underline);
-  return f;
 }
 
 }  // namespace
@@ -411,8 +403,8 @@ void TfrmMain::ApplyFonts() {
   FontDesc desc;
   if (!OptionsIni || !OptionsIni->SectionExists("MainWindowFont")) return;  // the desktop's own
   LoadFont(*OptionsIni, desc, "MainWindowFont");
-  QFont f = ToQFont(desc);
-  for (QWidget* w : std::initializer_list<QWidget*>{cboContactGroups, lstFolders, lstContacts, lstMsgs}) w->setFont(f);
+  for (QWidget* w : std::initializer_list<QWidget*>{cboContactGroups, lstFolders, lstContacts, lstMsgs})
+    ApplyFontSetting(w, desc);
 }
 
 // --- Switches the Options dialog sets --------------------------------------------

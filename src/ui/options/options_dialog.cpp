@@ -23,6 +23,7 @@
 #include "shell/app_paths.h"
 #include "shell/password_encoding.h"
 #include "ui/viewer/message_viewer_frame.h"
+#include "ui/widgets/font_setting.h"
 #include "ui/widgets/main_window_link.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/widgets/window_entry_points.h"
@@ -93,15 +94,6 @@ QWidget* NewPage(QTabWidget* tabs, const char* caption, QVBoxLayout*& layout) {
   layout = new QVBoxLayout(page);
   tabs->addTab(page, caption);
   return page;
-}
-
-QFont ToQFont(const FontDesc& d) {
-  QFont f(Q(d.name));
-  f.setPointSize(d.size > 0 ? d.size : 8);
-  f.setBold(d.bold);
-  f.setItalic(d.italic);
-  f.setUnderline(d.underline);
-  return f;
 }
 
 std::string WithoutTrailingSlash(std::string s) {

@@ -4,7 +4,6 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QLocale>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -14,13 +13,6 @@
 #include "ui/widgets/qt_text.h"
 
 namespace qm {
-
-std::string FormatSizeText(int64_t bytes) {
-  QLocale locale;
-  if (bytes < 1024) return std::to_string(bytes) + " bytes";
-  if (bytes < 1048576) return S(locale.toString(static_cast<double>(bytes) / 1024.0, 'f', 2)) + " KB";
-  return S(locale.toString(static_cast<double>(bytes) / 1048576.0, 'f', 2)) + " MB";
-}
 
 std::string AttachmentCaption(const std::string& path) {
   int64_t size = FileSizeOf(path);

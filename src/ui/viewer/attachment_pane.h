@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/text_lines.h"
+#include "ui/widgets/size_text.h"
 
 class QListWidget;
 class QListWidgetItem;
@@ -13,10 +14,6 @@ class QMenu;
 class QAction;
 
 namespace qm {
-
-// Below 1,024 bytes "n bytes", below 1,048,576 kilobytes with two decimals
-// and " KB", otherwise megabytes and " MB", in the user's number format.
-std::string FormatSizeText(int64_t bytes);
 
 // "name (size)" for an attachment file; a missing file counts as 0 bytes.
 std::string AttachmentCaption(const std::string& path);

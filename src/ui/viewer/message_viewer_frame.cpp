@@ -40,8 +40,6 @@ QString PlainLines(const StringList& lines) {
 }
 }  // namespace
 
-QColor ColourFromSetting(int value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
-
 int SettingFromColour(const QColor& colour) {
   return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
 }

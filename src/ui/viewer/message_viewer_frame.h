@@ -6,6 +6,7 @@
 #include <string>
 
 #include "store/mail_message.h"
+#include "ui/widgets/font_setting.h"
 
 class QAction;
 class QFrame;
@@ -18,8 +19,8 @@ namespace qm {
 class THtmlDisplay;
 class TAttachmentPane;
 
-// A settings colour (red in the low byte) and back.
-QColor ColourFromSetting(int value);
+// A colour as settings store it (red in the low byte); the other way is
+// ColourFromSetting.
 int SettingFromColour(const QColor& colour);
 
 class TfraMessageViewer : public QWidget {

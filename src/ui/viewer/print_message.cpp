@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QThread>
@@ -18,6 +20,7 @@
 #include "shell/app_paths.h"
 #include "shell/font_settings.h"
 #include "shell/report_error.h"
+#include "ui/widgets/font_setting.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/widgets/window_entry_points.h"
 
@@ -32,16 +35,11 @@ std::string DateLine(TDateTime dt) {
   return text;
 }
 
-QFont PrintingFont() {
+FontDesc PrintingFont() {
   FontDesc desc;
   bool custom = OptionsIni && OptionsIni->ReadBool("Printing", "UseCustomFont", false);
   if (OptionsIni) LoadFont(*OptionsIni, desc, custom ? "PrintingFont" : "MainWindowFont");
-  QFont font(Q(desc.name));
-  font.setPointSize(desc.size > 0 ? desc.size : 8);
-  font.setBold(desc.bold);
-  font.setItalic(desc.italic);
-  font.setUnderline(desc.underline);
-  return font;
+  return desc;
 }
 
 std::string Setting(const char* key) {
@@ -84,8 +82,9 @@ bool PrintMessageOn(QPrinter& printer, const cMailMessage& msg) {
                     MarginMillimetres(Setting("RightMargin")), MarginMillimetres(Setting("BottomMargin")));
   printer.setPageMargins(margins, QPageLayout::Millimeter);
 
+  const FontDesc font = PrintingFont();
   QTextDocument doc;
-  doc.setDefaultFont(PrintingFont());
+  doc.setDefaultFont(ToQFont(font));
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   doc.setDefaultTextOption(option);
@@ -95,6 +94,13 @@ bool PrintMessageOn(QPrinter& printer, const cMailMessage& msg) {
     text += QChar('\n');
   }
   doc.setPlainText(text);
+  if (font.colour >= 0) {
+    QTextCharFormat colour;
+    colour.setForeground(ColourFromSetting(font.colour));
+    QTextCursor all(&doc);
+    all.select(QTextCursor::Document);
+    all.mergeCharFormat(colour);
+  }
   QPainter painter;
   if (!painter.begin(&printer)) return false;
   const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());

@@ -18,7 +18,8 @@ StringList PrintedLines(const cMailMessage& msg);
 // point); a text that is not a number gives the default 1 cm.
 double MarginMillimetres(const std::string& text);
 
-// Prints on the given printer with the margins and font of [Printing].
+// Prints on the given printer with the margins and font (with its colour)
+// of [Printing].
 // False when the printer could not take the document.
 bool PrintMessageOn(QPrinter& printer, const cMailMessage& msg);
 

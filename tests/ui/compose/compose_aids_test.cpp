@@ -24,6 +24,7 @@
 #include "platform/file_system.h"
 #include "ui/contacts/browse_contacts.h"
 #include "ui/compose/insert_signature.h"
+#include "ui/widgets/lock_keys.h"
 
 namespace qm {
 namespace {
@@ -291,6 +292,53 @@ TEST_F(ComposeAidsTest, StatusBarCountsAndInsertMode) {
   EXPECT_TRUE(w->RichEdit->overwriteMode());
   QTest::keyClick(w->RichEdit, Qt::Key_Insert);
   EXPECT_EQ(S(w->pnlInsert->text()), "INS");
+}
+
+TEST_F(ComposeAidsTest, LockPanelsShowTheKeyboardWhenOpenedAndWhenActivated) {
+  OptionsIni->WriteBool("Message", "InsertDefSig", false);
+  LockKeyState keys;
+  keys.caps = true;
+  keys.num = true;
+  SetLockKeyReader([&keys] { return std::optional<LockKeyState>(keys); });
+  TfrmCompose* w = NewTo("x@example.org");
+  EXPECT_TRUE(w->pnlCaps->isEnabled());
+  EXPECT_TRUE(w->pnlNum->isEnabled());
+  EXPECT_FALSE(w->pnlScroll->isEnabled());
+
+  // Changed while another window had the focus: read again on activation.
+  keys = LockKeyState{false, true, true};
+  QEvent activated(QEvent::ActivationChange);
+  w->activateWindow();
+  QApplication::setActiveWindow(w);
+  QApplication::sendEvent(w, &activated);
+  EXPECT_FALSE(w->pnlCaps->isEnabled());
+  EXPECT_TRUE(w->pnlNum->isEnabled());
+  EXPECT_TRUE(w->pnlScroll->isEnabled());
+
+  // Where the keyboard cannot be read the panels start off and follow presses.
+  SetLockKeyReader([] { return std::optional<LockKeyState>(); });
+  TfrmCompose* blind = NewTo("y@example.org");
+  EXPECT_FALSE(blind->pnlCaps->isEnabled());
+  EXPECT_FALSE(blind->pnlNum->isEnabled());
+  EXPECT_FALSE(blind->pnlScroll->isEnabled());
+  QTest::keyClick(blind->RichEdit, Qt::Key_CapsLock);
+  EXPECT_TRUE(blind->pnlCaps->isEnabled());
+  SetLockKeyReader(nullptr);
+}
+
+TEST_F(ComposeAidsTest, StoredFontsBringTheirColours) {
+  OptionsIni->WriteBool("Message", "InsertDefSig", false);
+  OptionsIni->WriteInteger("MsgCompFont", "Colour", 0x0000C0);      // dark red
+  OptionsIni->WriteInteger("MsgCompFont", "Size", 13);
+  OptionsIni->WriteInteger("MainWindowFont", "Colour", 0x008000);   // green
+  OptionsIni->WriteBool("MainWindowFont", "Italic", true);
+  TfrmCompose* w = NewTo("x@example.org");
+  EXPECT_EQ(w->RichEdit->palette().color(QPalette::Text), QColor(0xC0, 0, 0));
+  EXPECT_EQ(w->RichEdit->font().pointSize(), 13);
+  for (QWidget* field : std::initializer_list<QWidget*>{w->edtTo, w->edtSubject, w->ServersList}) {
+    EXPECT_EQ(field->palette().color(QPalette::Text), QColor(0, 0x80, 0)) << S(field->objectName());
+    EXPECT_TRUE(field->font().italic()) << S(field->objectName());
+  }
 }
 
 TEST_F(ComposeAidsTest, TypingAfterAQuotedLineIsNotColoured) {

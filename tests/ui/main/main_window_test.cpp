@@ -33,6 +33,7 @@
 #include "test_support/temp_dir.h"
 #include "ui/prompts/empty_trash_dialog.h"
 #include "ui/main/main_error_guard.h"
+#include "ui/main/main_folder_tree.h"
 #include "ui/main/main_message_list.h"
 #include "ui/viewer/attachment_pane.h"
 #include "ui/widgets/html_display.h"
@@ -41,6 +42,7 @@
 #include "ui/viewer/message_viewer_frame.h"
 #include "ui/viewer/message_viewer_window.h"
 #include "ui/test_support_ui.h"
+#include "ui/widgets/qt_text.h"
 #include "ui/widgets/window_entry_points_trace.h"
 
 namespace qm {
@@ -483,6 +485,36 @@ TEST_F(MainWindowTest, ColumnLayoutSurvivesAReopen) {
   EXPECT_EQ(h2->sortIndicatorSection(), clnSubject);
   EXPECT_EQ(h2->sortIndicatorOrder(), Qt::AscendingOrder);
   EXPECT_TRUE(h2->isSectionHidden(clnTo)) << "the column mode of an Inbox still rules To";
+}
+
+TEST_F(MainWindowTest, ListsTakeTheStoredFontWithItsColour) {
+  AddAccount("Home");
+  OptionsIni->WriteInteger("MainWindowFont", "Size", 14);
+  OptionsIni->WriteInteger("MainWindowFont", "Colour", 0x00A000);  // green
+  OptionsIni->WriteBool("MainWindowFont", "Bold", true);
+  TfrmMain& w = Open();
+  for (QWidget* list : std::initializer_list<QWidget*>{w.lstMsgs, w.lstFolders, w.lstContacts, w.cboContactGroups}) {
+    EXPECT_EQ(list->palette().color(QPalette::Text), QColor(0, 0xA0, 0)) << S(list->objectName());
+    EXPECT_EQ(list->font().pointSize(), 14) << S(list->objectName());
+    EXPECT_TRUE(list->font().bold()) << S(list->objectName());
+  }
+  // The Options dialog's OK applies a changed font at once.
+  OptionsIni->WriteInteger("MainWindowFont", "Colour", 0x800000);  // navy
+  w.ApplyFonts();
+  EXPECT_EQ(w.lstMsgs->palette().color(QPalette::Text), QColor(0, 0, 0x80));
+}
+
+TEST_F(MainWindowTest, ShowFullNameWaitsForTheMailboxToLoadAgain) {
+  AddAccount("Home");
+  Fill(MailDir + "Home/Inbox.zqf", {{"one", true, 1}});
+  TfrmMain& w = Open();
+  auto author = [&w] { return w.msgModel->data(w.msgModel->index(0, clnAuthor), Qt::DisplayRole).toString(); };
+  ASSERT_EQ(w.msgModel->Count(), 1);
+  EXPECT_EQ(author(), "Sender");
+  w.SetShowFullName(true);
+  EXPECT_EQ(author(), "Sender");
+  w.SelectNode(Box("Home", "Inbox"));
+  EXPECT_EQ(author(), "Sender <s@example.invalid>");
 }
 
 TEST_F(MainWindowTest, TrayMenuIsRebuiltWithTheAccountsAndTheOfflineQuestion) {

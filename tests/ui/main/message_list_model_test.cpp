@@ -98,5 +98,32 @@ TEST(MessageListModel, ARowAddedLaterGoesWhereTheSortPutsIt) {
   EXPECT_EQ(Keys(bySubject), "bdpaceq");
 }
 
+TEST(MessageListModel, ShowFullNameRelabelsOnlyRowsThatComeAfterIt) {
+  auto author = [](const TMsgListModel& m, int row) { return m.data(m.index(row, clnAuthor), Qt::DisplayRole).toString(); };
+  auto named = [](const std::string& key, const std::string& name, double date) {
+    cMsgRow r = Row(key, "s", date, 1, false);
+    r.from_name = name;
+    r.from = name + " <" + key + "@example.invalid>";
+    return r;
+  };
+  TMsgListModel m;
+  m.AppendRows({named("a", "Zed", 1), named("b", "Amy", 2)});
+  m.SetShowFullName(true);
+  EXPECT_EQ(author(m, 0), "Zed") << "rows in the list keep their text";
+  EXPECT_EQ(author(m, 1), "Amy");
+  // A row changed in place keeps its text too; a new row shows the new choice.
+  m.SetRow(0, named("a", "Zed", 1));
+  EXPECT_EQ(author(m, 0), "Zed");
+  m.sort(clnAuthor, Qt::AscendingOrder);
+  int at = m.AddRow(named("c", "Bob", 3));
+  EXPECT_EQ(author(m, at), "Bob <c@example.invalid>");
+  // Sorting goes by the texts shown.
+  EXPECT_EQ(Keys(m), "bca");
+  // The mailbox loaded again: every row takes the choice.
+  m.Clear();
+  m.AppendRows({named("a", "Zed", 1)});
+  EXPECT_EQ(author(m, 0), "Zed <a@example.invalid>");
+}
+
 }  // namespace
 }  // namespace qm

@@ -2,6 +2,7 @@
 // printed PDF as pdftotext reads it.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -82,6 +83,52 @@ TEST(PrintMessageTest, PrintedPdfHoldsTheMessageText) {
                                "Subject: Quarterly figures", "Hello Bob,", "the figures are attached.", "tailword"})
     EXPECT_TRUE(text.contains(expected)) << expected << "\n" << text.toStdString();
   EXPECT_FALSE(text.contains("CC:"));
+  FreeMessage(msg);
+  ReleaseSettings();
+}
+
+// The share of a printed page's pixels in clearly red ink, from the PDF as
+// pdftoppm draws it; -1 when that cannot be told.
+double RedShareOfPrintedPage(const std::string& dir, const cMailMessage& msg) {
+  const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+  if (pdftoppm.isEmpty()) return -1;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const std::string pdf = dir + "coloured.pdf";
+  printer.setOutputFileName(QString::fromStdString(pdf));
+  if (!PrintMessageOn(printer, msg)) return -1;
+  QProcess p;
+  p.start(pdftoppm, {"-r", "60", "-png", "-singlefile", QString::fromStdString(pdf),
+                     QString::fromStdString(dir + "page")});
+  if (!p.waitForFinished(20000)) return -1;
+  QImage page(QString::fromStdString(dir + "page.png"));
+  if (page.isNull()) return -1;
+  long red = 0, ink = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      QColor c = page.pixelColor(x, y);
+      if (c.red() > 200 && c.green() > 200 && c.blue() > 200) continue;
+      ++ink;
+      if (c.red() > 150 && c.green() < 110 && c.blue() < 110) ++red;
+    }
+  return ink ? static_cast<double>(red) / static_cast<double>(ink) : 0.0;
+}
+
+TEST(PrintMessageTest, PrintsInTheColourOfTheChosenFont) {
+  if (QStandardPaths::findExecutable("pdftoppm").isEmpty()) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  class TempDir dir;
+  InitialisePaths(dir.path());
+  cMailMessage msg = Sample();
+  // Red, stored with red in the low byte; bold so that the glyphs keep their ink.
+  OptionsIni->WriteInteger("PrintingFont", "Colour", 0x0000FF);
+  OptionsIni->WriteInteger("PrintingFont", "Size", 14);
+  OptionsIni->WriteBool("PrintingFont", "Bold", true);
+  OptionsIni->WriteInteger("MainWindowFont", "Colour", 0);
+  OptionsIni->WriteBool("Printing", "UseCustomFont", true);
+  EXPECT_GT(RedShareOfPrintedPage(dir.path(), msg), 0.5);
+  // Without the custom font the main window's (black) font prints.
+  OptionsIni->WriteBool("Printing", "UseCustomFont", false);
+  EXPECT_EQ(RedShareOfPrintedPage(dir.path(), msg), 0.0);
   FreeMessage(msg);
   ReleaseSettings();
 }

@@ -311,6 +311,10 @@ TEST(SizeTextTest, Thresholds) {
   for (const Case& c : cases) EXPECT_EQ(FormatSizeText(c.bytes), c.text) << c.bytes;
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   EXPECT_EQ(FormatSizeText(2048), "2,00 KB");
+  EXPECT_EQ(FormatSizeText(1024000), "1.000,00 KB");
+  // The C locale omits its thousands separator elsewhere; size texts keep it.
+  QLocale::setDefault(QLocale::c());
+  EXPECT_EQ(FormatSizeText(1024000), "1,000.00 KB");
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 

@@ -1,0 +1,62 @@
+#include "ui/widgets/font_setting.h"
+
+#include <QFontDatabase>
+#include <QPalette>
+#include <QWidget>
+
+#include "ui/widgets/qt_text.h"
+
+namespace qm {
+
+namespace {
+
+// The script a stored character set number stands for; Any where it names
+// none (ANSI, default, OEM and the Latin code pages fall to the font itself).
+QFontDatabase::WritingSystem ScriptOfCharset(int charset) {
+  switch (charset) {
+    case 2: return QFontDatabase::Symbol;
+    case 128: return QFontDatabase::Japanese;
+    case 129:
+    case 130: return QFontDatabase::Korean;
+    case 134: return QFontDatabase::SimplifiedChinese;
+    case 136: return QFontDatabase::TraditionalChinese;
+    case 161: return QFontDatabase::Greek;
+    case 163: return QFontDatabase::Vietnamese;
+    case 177: return QFontDatabase::Hebrew;
+    case 178: return QFontDatabase::Arabic;
+    case 204: return QFontDatabase::Cyrillic;
+    case 222: return QFontDatabase::Thai;
+    default: return QFontDatabase::Any;
+  }
+}
+
+}  // namespace
+
+QColor ColourFromSetting(int value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
+
+QFont ToQFont(const FontDesc& font, const QFont& base) {
+  QFont f = base;
+  if (font.name != "MS Sans Serif") f.setFamily(Q(font.name));
+  if (font.size > 0) f.setPointSize(font.size);
+  f.setBold(font.bold);
+  f.setItalic(font.italic);
+  f.setUnderline(font.underline);
+  const QFontDatabase::WritingSystem script = ScriptOfCharset(font.charset);
+  if (script != QFontDatabase::Any && !QFontDatabase::writingSystems(f.family()).contains(script)) {
+    const QStringList covering = QFontDatabase::families(script);
+    if (!covering.isEmpty()) f.setFamilies({f.family(), covering.first()});
+  }
+  return f;
+}
+
+void ApplyFontSetting(QWidget* widget, const FontDesc& font) {
+  widget->setFont(ToQFont(font, widget->font()));
+  if (font.colour < 0) return;
+  const QColor colour = ColourFromSetting(font.colour);
+  QPalette p = widget->palette();
+  for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+    p.setColor(role, colour);
+  widget->setPalette(p);
+}
+
+}  // namespace qm

@@ -1,0 +1,25 @@
+#pragma once
+// A font kept in the settings (name, size, style, colour, character set) as
+// the windows apply it.
+#include <QColor>
+#include <QFont>
+
+#include "shell/font_settings.h"
+
+class QWidget;
+
+namespace qm {
+
+// A stored colour, red in the low byte.
+QColor ColourFromSetting(int value);
+
+// Name, size, style and character set over `base`. The designers' "MS Sans
+// Serif" is no font here, so `base`'s family stays. A character set the
+// named font does not cover adds a font that does as its fallback.
+QFont ToQFont(const FontDesc& font, const QFont& base = QFont());
+
+// The font, and its colour as the widget's text colour. A negative colour
+// (a system colour of the original settings) leaves the widget's own.
+void ApplyFontSetting(QWidget* widget, const FontDesc& font);
+
+}  // namespace qm
