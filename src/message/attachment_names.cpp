@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <random>
 
 #include "platform/file_error.h"
 #include "platform/file_system.h"
@@ -32,11 +31,6 @@ int CreateExclusive(const std::string& path) {
   if (fd < 0) return errno;
   ::close(fd);
   return 0;
-}
-
-std::mt19937& Random() {
-  thread_local std::mt19937 gen{std::random_device{}()};
-  return gen;
 }
 
 }  // namespace
@@ -101,17 +95,14 @@ std::string MakeUniqueAttachmentPath(const std::string& name) {
   }
 }
 
-std::string MakeTempFileName() {
-  std::uniform_int_distribution<int> dist(0, 9999);
-  int err = 0;
-  std::string path;
-  for (int attempt = 0; attempt < 100000; ++attempt) {
-    path = TempDir + "Temp" + std::to_string(dist(Random())) + ".tmp";
-    err = CreateExclusive(path);
-    if (err == 0) return path;
-    if (err != EEXIST) break;
-  }
-  throw FileError::FromErrno("Cannot create file", path, err);
+std::string CreateTempFileIn(const std::string& directory, const std::string& prefix, const std::string& suffix) {
+  std::string path = directory + prefix + "XXXXXX" + suffix;
+  int fd = ::mkostemps(path.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+  if (fd < 0) throw FileError::FromErrno("Cannot create file", directory + prefix + "*" + suffix, errno);
+  ::close(fd);
+  return path;
 }
+
+std::string MakeTempFileName() { return CreateTempFileIn(TempDir, "Temp", ".tmp"); }
 
 }  // namespace qm

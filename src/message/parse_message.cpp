@@ -339,21 +339,22 @@ bool OpensUUBlock(std::string_view l) {
   return v <= 777;
 }
 
-// Decodes a block into an attachment; false (reported) on failure.
+// Decodes a block into an attachment; false (reported) on failure. The
+// block is decoded under a temporary name inside AttachmentsDir and only
+// then takes its own name there, numbered when that name is taken, so no
+// name in a message can reach any other file.
 bool SaveUUBlock(cMailMessage& msg, const LineViews& block) {
-  std::string temp;
+  cUUDecodedFile decoded;
+  std::string target;
   try {
-    temp = UUDecodeBlock(block, TempDir);
-    std::string target = MakeUniqueAttachmentPath(ExtractFileName(temp));
-    if (!RenamePath(temp, target) && !CopyFileTo(temp, target)) {
-      RemoveFile(target);
-      throw FileError("Cannot move \"" + temp + "\" to \"" + target + "\"", 0);
-    }
+    decoded = UUDecodeBlock(block, AttachmentsDir);
+    target = MakeUniqueAttachmentPath(decoded.name);
+    if (!RenamePath(decoded.path, target)) throw FileError("Cannot move \"" + decoded.path + "\" to \"" + target + "\"", 0);
     AddAttachment(msg, target);
-    RemoveFile(temp);
     return true;
   } catch (const std::exception& e) {
-    if (!temp.empty()) RemoveFile(temp);
+    if (!decoded.path.empty()) RemoveFile(decoded.path);
+    if (!target.empty()) RemoveFile(target);
     ReportError("When saving a UUE attachment: " + QuotedStr(e.what()));
     return false;
   }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "message/attachment_file_writer.h"
 #include "message/attachment_names.h"
 #include "platform/file_error.h"
 #include "shell/text_utils.h"
@@ -224,51 +225,38 @@ void UUDecodeLine(std::string_view line, std::string& out) {
   out.append(reinterpret_cast<const char*>(bytes), n);
 }
 
-std::string UUDecodeBlock(const StringList& lines, const std::string& directory) {
+cUUDecodedFile UUDecodeBlock(const StringList& lines, const std::string& directory) {
   std::vector<std::string_view> views(lines.begin(), lines.end());
   return UUDecodeBlock(views, directory);
 }
 
-std::string UUDecodeBlock(const std::vector<std::string_view>& lines, const std::string& directory) {
+cUUDecodedFile UUDecodeBlock(const std::vector<std::string_view>& lines, const std::string& directory) {
   size_t begin = 0;
   for (; begin < lines.size(); ++begin)
     if (lines[begin].size() >= 6 && LowerCaseAscii(std::string_view(lines[begin]).substr(0, 6)) == "begin ") break;
-  if (begin == lines.size()) return "";
+  if (begin == lines.size()) return {};
   std::string rest(lines[begin].substr(6));
   size_t blank = rest.find(' ');
   if (blank != std::string::npos) rest = rest.substr(blank);
-  std::string name = SanitizeAttachmentName(TrimBlanks(rest));
-  if (name.empty()) name = "No name";
-  std::string path = directory + name;
-
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) throw FileError::FromErrno("Cannot create file", path, errno);
-  std::string out;
-  auto flush = [&](bool force) {
-    if (!force && out.size() < (1 << 16)) return;
-    size_t off = 0;
-    while (off < out.size()) {
-      ssize_t w = ::write(fd, out.data() + off, out.size() - off);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        int err = errno;
-        ::close(fd);
-        throw FileError::FromErrno("Cannot write file", path, err);
-      }
-      off += static_cast<size_t>(w);
+  cUUDecodedFile result;
+  result.name = SanitizeAttachmentName(TrimBlanks(rest));
+  if (result.name.empty()) result.name = "No name";
+  result.path = CreateTempFileIn(directory, ".uudecode-", ".part");
+  try {
+    cAttachmentFileWriter out(result.path);
+    for (size_t i = begin + 1; i < lines.size(); ++i) {
+      std::string_view l = lines[i];
+      if (l == "end" || l == "`") break;
+      if (l.empty()) continue;
+      UUDecodeLine(l, out.Buffer());
+      out.Flush(false);
     }
-    out.clear();
-  };
-  for (size_t i = begin + 1; i < lines.size(); ++i) {
-    std::string_view l = lines[i];
-    if (l == "end" || l == "`") break;
-    if (l.empty()) continue;
-    UUDecodeLine(l, out);
-    flush(false);
+    out.Close();
+  } catch (...) {
+    ::unlink(result.path.c_str());
+    throw;
   }
-  flush(true);
-  ::close(fd);
-  return path;
+  return result;
 }
 
 }  // namespace qm

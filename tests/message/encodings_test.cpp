@@ -133,18 +133,24 @@ TEST(UUDecode, LinesAndCounts) {
 TEST(UUDecode, BlockIntoFile) {
   TempDir dir;
   StringList lines = {"begin 644 cat.txt", "#8V%T", "", "`", "#9&]G", "end"};
-  std::string path = UUDecodeBlock(lines, dir.path());
-  EXPECT_EQ(path, dir.path() + "cat.txt");
-  EXPECT_EQ(ReadFileBytes(path), "cat");  // stops at the grave accent line
+  cUUDecodedFile first = UUDecodeBlock(lines, dir.path());
+  EXPECT_EQ(first.name, "cat.txt");
+  EXPECT_EQ(ReadFileBytes(first.path), "cat");  // stops at the grave accent line
 
-  // No "end": all decoded lines still give the file; an existing file is replaced.
-  std::string again = UUDecodeBlock(StringList{"BEGIN 600 cat.txt", "#8V%T", "#9&]G"}, dir.path());
-  EXPECT_EQ(ReadFileBytes(again), "catdog");
+  // No "end": all decoded lines still give the file. The same name again
+  // gets a new file: the name from the message is never the path.
+  cUUDecodedFile again = UUDecodeBlock(StringList{"BEGIN 600 cat.txt", "#8V%T", "#9&]G"}, dir.path());
+  EXPECT_EQ(ReadFileBytes(again.path), "catdog");
+  EXPECT_NE(again.path, first.path);
+  EXPECT_EQ(ReadFileBytes(first.path), "cat");
 
-  EXPECT_EQ(UUDecodeBlock(StringList{"no block", "#8V%T"}, dir.path()), "");
-  // A name with directories stays inside the directory.
-  std::string inside = UUDecodeBlock(StringList{"begin 644 ../../evil.sh", "#8V%T"}, dir.path());
-  EXPECT_EQ(inside, dir.path() + "evil.sh");
+  EXPECT_EQ(UUDecodeBlock(StringList{"no block", "#8V%T"}, dir.path()).path, "");
+  for (const char* begin : {"begin 644 ../../evil.sh", "begin 644 /etc/evil.sh"}) {
+    cUUDecodedFile inside = UUDecodeBlock(StringList{begin, "#8V%T"}, dir.path());
+    EXPECT_EQ(inside.name, "evil.sh");
+    EXPECT_EQ(inside.path.rfind(dir.path(), 0), 0u) << inside.path;
+    EXPECT_EQ(inside.path.find('/', dir.path().size()), std::string::npos) << inside.path;
+  }
   // The file cannot be created: an exception for the caller.
   EXPECT_THROW(UUDecodeBlock(StringList{"begin 644 x", "#8V%T"}, dir.path() + "missing/"), std::exception);
 }

@@ -261,8 +261,10 @@ TEST_F(ParserShapes, ExtractUUEAttachmentOneBlockAtATime) {
   EXPECT_FALSE(ExtractUUEAttachment(msg_, body, 0));
   EXPECT_EQ(AttachmentNames(), (StringList{"one.txt", "two.txt"}));
   EXPECT_EQ(Attachment(1), "dog");
-  // The decoding leftovers are gone from the temporary directory.
+  // The decoding leftovers are gone, and nothing was written to the
+  // temporary directory.
   EXPECT_FALSE(FileExists(TempDir + "one.txt"));
+  EXPECT_EQ(ListDirectory(AttachmentsDir).size(), 2u);
 }
 
 TEST_F(ParserShapes, UniqueNamesAndTempFiles) {
@@ -298,6 +300,7 @@ TEST_F(ParserShapes, UniqueNamesAndTempFiles) {
   std::string t1 = MakeTempFileName(), t2 = MakeTempFileName();
   EXPECT_NE(t1, t2);
   EXPECT_EQ(t1.rfind(TempDir + "Temp", 0), 0u);
+  EXPECT_EQ(t1.size(), TempDir.size() + 4 + 6 + 4);  // six random characters
   EXPECT_EQ(ExtractFileExt(t1), ".tmp");
   EXPECT_TRUE(FileExists(t1));
 }
