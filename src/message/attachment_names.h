@@ -4,8 +4,9 @@
 
 namespace qm {
 
-// Drops directory parts (after the last "/" or "\"), ".." sequences and
-// control characters, trims blanks, and shortens names too long for the
+// Drops directory parts (after the last "/" or "\"), ".." sequences,
+// control characters and invisible format characters (bidirectional
+// controls, zero-width characters), trims blanks, and shortens names too long for the
 // file system (keeping the extension). A name of dots only becomes "".
 std::string SanitizeAttachmentName(const std::string& name);
 

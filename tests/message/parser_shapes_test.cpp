@@ -267,6 +267,27 @@ TEST_F(ParserShapes, ExtractUUEAttachmentOneBlockAtATime) {
   EXPECT_EQ(ListDirectory(AttachmentsDir).size(), 2u);
 }
 
+// Names that would show as something they are not once displayed.
+TEST(SanitizeAttachmentName, DropsInvisibleAndDirectionCharacters) {
+  struct Case {
+    std::string name, want;
+  } cases[] = {
+      {"Invoice \u202Efdp.desktop", "Invoice fdp.desktop"},            // right-to-left override
+      {"a\u202A\u202B\u202C\u202Db.txt", "ab.txt"},                 // embeddings, pop
+      {"\u2066x\u2067y\u2068z\u2069.sh", "xyz.sh"},                 // isolates
+      {"r\u200Ee\u200Fport.pdf", "report.pdf"},                      // marks
+      {"zero\u200Bwidth\u2060\uFEFF.exe", "zerowidth.exe"},          // invisible joiners, BOM
+      {"soft\u00ADhyphen\u061C.doc", "softhyphen.doc"},              // soft hyphen, Arabic mark
+      {"c1\u0085\u009B.txt", "c1.txt"},                               // C1 controls
+      {"\U000E0041tag.txt", "tag.txt"},                                // tag characters
+      {"caf\u00E9 \u05E9\u05DC\u05D5\u05DD \u65E5\u672C.pdf",     // real letters stay
+       "caf\u00E9 \u05E9\u05DC\u05D5\u05DD \u65E5\u672C.pdf"},
+      {"latin1 \xE9t\xE9.txt", "latin1 \xE9t\xE9.txt"},               // bytes that are no UTF-8 stay
+      {"\u202E", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SanitizeAttachmentName(c.name), c.want) << c.name;
+}
+
 TEST_F(ParserShapes, UniqueNamesAndTempFiles) {
   struct Case {
     std::string name, want;
