@@ -242,6 +242,32 @@ std::string BoundaryOf(const std::string& type_header) {
   return b;
 }
 
+// The MIME fields of one header block, each from the unfolded field of
+// its own name only: a DKIM signature listing "content-type:" or a subject
+// quoting one is never read as the field.
+struct MimeFields {
+  std::string type_header, disp_header;
+  std::string content_type;  // lower case, parameters cut off
+  std::string disposition;   // lower case, parameters cut off
+  std::string encoding;      // lower case
+  std::string charset;
+
+  bool IsMultipart() const { return content_type.compare(0, 10, "multipart/") == 0; }
+};
+
+std::string MainValue(std::string_view field) { return LowerTrim(field.substr(0, field.find(';'))); }
+
+MimeFields ReadMimeFields(const LineViews& hdr) {
+  MimeFields f;
+  f.type_header = GetUnfoldedHeader(hdr, "Content-Type:");
+  f.disp_header = GetUnfoldedHeader(hdr, "Content-Disposition:");
+  f.content_type = MainValue(f.type_header);
+  f.disposition = MainValue(f.disp_header);
+  f.encoding = MainValue(GetUnfoldedHeader(hdr, "Content-Transfer-Encoding:"));
+  f.charset = FindParameter(f.type_header, "charset").value;
+  return f;
+}
+
 // --- lines ------------------------------------------------------------------
 
 // Owns texts made while parsing (decoded parts) that views point into.
@@ -420,21 +446,21 @@ void SplitParts(LineViews lines, std::string_view delimiter, cMimePartArray& par
     size_t body_start = hdr_end < seg_end ? hdr_end + 1 : seg_end;
     LineViews body(lines.begin() + body_start, lines.begin() + seg_end);
 
-    std::string type_header = GetUnfoldedHeader(hdr, "Content-Type:");
-    std::string disp_header = GetUnfoldedHeader(hdr, "Content-Disposition:");
-    std::string content_type = LowerTrim(HeaderValue(hdr, "Content-Type:", AnywhereInLine));
-    std::string boundary = RemoveQuotes(BoundaryOf(type_header));
+    MimeFields f = ReadMimeFields(hdr);
+    // Only multiparts split: a stray boundary on a text part (bounces carry
+    // them) leaves the text whole.
+    std::string boundary = f.IsMultipart() ? RemoveQuotes(BoundaryOf(f.type_header)) : "";
     if (!boundary.empty() && depth < kMaxNesting) {
       SplitParts(std::move(body), "--" + boundary, parts, depth + 1);
       continue;
     }
     cMimePart part;
     part.lines = std::move(body);
-    part.content_type = std::move(content_type);
-    part.encoding = LowerTrim(HeaderValue(hdr, "Content-Transfer-Encoding:", AtLineStart));
-    part.disposition = LowerTrim(HeaderValue(hdr, "Content-Disposition:", AtLineStart));
-    part.file_name = FileNameOf(disp_header, type_header);
-    part.charset = FindParameter(type_header, "charset").value;
+    part.content_type = std::move(f.content_type);
+    part.encoding = std::move(f.encoding);
+    part.disposition = std::move(f.disposition);
+    part.file_name = FileNameOf(f.disp_header, f.type_header);
+    part.charset = std::move(f.charset);
     parts.push_back(std::move(part));
   }
 }
@@ -570,15 +596,15 @@ void ParseLines(Context& ctx, const LineViews& lines, int depth) {
   msg.BCC = GetUnfoldedHeader(hdr, "BCC:");
   msg.To = GetUnfoldedHeader(hdr, "To:");
 
-  std::string encoding = LowerTrim(HeaderValue(hdr, "Content-Transfer-Encoding:", AnywhereInLine));
-  std::string content_type = LowerTrim(HeaderValue(hdr, "Content-Type:", AnywhereInLine));
-  std::string disposition = LowerTrim(HeaderValue(hdr, "Content-Disposition:", AnywhereInLine));
-  std::string type_header = GetUnfoldedHeader(hdr, "Content-Type:");
-  std::string disp_header = GetUnfoldedHeader(hdr, "Content-Disposition:");
+  MimeFields f = ReadMimeFields(hdr);
+  const std::string& encoding = f.encoding;
+  const std::string& content_type = f.content_type;
+  const std::string& disposition = f.disposition;
+  const std::string& type_header = f.type_header;
+  const std::string& disp_header = f.disp_header;
+  const std::string& charset = f.charset;
   std::string delimiter = "--" + RemoveQuotes(BoundaryOf(type_header));
-  std::string charset = FindParameter(type_header, "charset").value;
-
-  bool multipart = !content_type.empty() && Contains(content_type, "multipart");
+  bool multipart = f.IsMultipart();
   if (encoding == "base64") {
     std::string name = FileNameOf(disp_header, type_header);
     if (IsTextBody(content_type) && name.empty() && disposition != "attachment") {

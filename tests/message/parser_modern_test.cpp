@@ -1,0 +1,100 @@
+// Shapes of today's mail that a line-by-line reading of the headers gets
+// wrong: signatures naming header fields, folded values, attached messages,
+// stray parameters.
+#include <gtest/gtest.h>
+
+#include "message/internet_dates.h"
+#include "parser_test_support.h"
+
+namespace qm {
+namespace {
+
+struct Want {
+  const char* what;
+  std::string text;
+  std::string subject;
+  bool is_html;
+  StringList body;
+  StringList attachments;  // names inside AttachmentsDir
+  StringList contents;     // their bytes, where given
+};
+
+// Lines joined with CR LF.
+std::string Mail(std::initializer_list<std::string> lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\r\n";
+  return s;
+}
+
+const std::string kDkim =
+    "DKIM-Signature: v=1; a=rsa-sha256; c=relaxed/relaxed; d=example.com; s=s1;\r\n"
+    "\th=from:to:subject:date:message-id:mime-version:content-type:\r\n"
+    "\t content-transfer-encoding; bh=47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=;\r\n"
+    "\tb=dGVzdA==";
+
+}  // namespace
+
+class ParserModernCases : public ParserTest {
+ protected:
+  void Check(const Want& w) {
+    SCOPED_TRACE(w.what);
+    Parse(w.text);
+    EXPECT_EQ(msg_.Subject, w.subject);
+    EXPECT_EQ(msg_.IsHTML, w.is_html);
+    EXPECT_EQ(*msg_.Body, w.body);
+    EXPECT_EQ(AttachmentNames(), w.attachments);
+    for (size_t i = 0; i < w.contents.size(); ++i) EXPECT_EQ(Attachment(i), w.contents[i]) << i;
+    EXPECT_TRUE(Reports().empty());
+    for (const auto& p : *msg_.Attachments) RemoveFile(p);
+  }
+};
+
+// The MIME fields come from the field of that name, unfolded, and nowhere else.
+TEST_F(ParserModernCases, MimeFieldsFromTheirOwnFieldOnly) {
+  const Want cases[] = {
+      {"DKIM h= list names content-type before the real field",
+       kDkim + "\r\n" +
+           Mail({"Subject: signed", "MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"b1\"", "", "--b1",
+                 "Content-Type: text/plain", "", "Hello.", "--b1",
+                 "Content-Type: application/pdf; name=\"a.pdf\"", "Content-Transfer-Encoding: base64", "",
+                 "JVBERg==", "--b1--"}),
+       "signed", false, {"Hello."}, {"a.pdf"}, {"%PDF"}},
+      {"DKIM h= list names content-transfer-encoding of a quoted-printable HTML mail",
+       kDkim + "\r\n" +
+           Mail({"Subject: qp html", "Content-Type: text/html; charset=utf-8",
+                 "Content-Transfer-Encoding: quoted-printable", "", "<p style=3D\"x\">caf=C3=A9</p>"}),
+       "qp html", true, {"<p style=\"x\">caf\xC3\xA9</p>"}, {}, {}},
+      {"a subject quoting a header field",
+       Mail({"Subject: Why does Content-Type: text/html; break?", "Content-Type: text/plain",
+             "Content-Transfer-Encoding: quoted-printable", "", "a=3Db"}),
+       "Why does Content-Type: text/html; break?", false, {"a=b"}, {}, {}},
+      {"ARC seal names the fields in a part header block",
+       Mail({"Subject: arc", "Content-Type: multipart/alternative; boundary=x", "", "--x",
+             "X-Note: content-type: text/html; content-transfer-encoding: base64",
+             "Content-Type: text/plain; charset=us-ascii", "", "plain text", "--x--"}),
+       "arc", false, {"plain text"}, {}, {}},
+      {"Content-Type value on the continuation line",
+       Mail({"Subject: folded", "Content-Type:", " multipart/mixed;", "\tboundary=\"==sep==\"", "", "--==sep==",
+             "Content-Type:", "  text/plain", "", "Body text.", "--==sep==", "Content-Type:",
+             "\tapplication/octet-stream;", "\tname=\"data.bin\"", "Content-Transfer-Encoding:", " base64", "",
+             "AAEC", "--==sep==--"}),
+       "folded", false, {"Body text."}, {"data.bin"}, {std::string("\0\1\2", 3)}},
+      {"Content-Transfer-Encoding value on the continuation line of a single part",
+       Mail({"Subject: qp", "Content-Type: text/plain", "Content-Transfer-Encoding:", " quoted-printable", "",
+             "soft=", "break"}),
+       "qp", false, {"softbreak"}, {}, {}},
+      {"text/plain with a stray boundary stays text (a bounce)",
+       Mail({"Subject: Undelivered Mail", "Content-Type: multipart/report; report-type=delivery-status; boundary=r",
+             "", "--r", "Content-Type: text/plain; charset=us-ascii; boundary=r", "",
+             "This is the mail system.", "--r", "Content-Type: message/delivery-status", "",
+             "Reporting-MTA: dns; mx.example.com", "--r--"}),
+       "Undelivered Mail", false,
+       {"This is the mail system.", "Reporting-MTA: dns; mx.example.com"}, {}, {}},
+      {"a single text/plain message with a boundary parameter",
+       Mail({"Subject: stray", "Content-Type: text/plain; boundary=\"q\"", "", "--q", "kept", "--q--"}),
+       "stray", false, {"--q", "kept", "--q--"}, {}, {}},
+  };
+  for (const auto& c : cases) Check(c);
+}
+
+}  // namespace qm
