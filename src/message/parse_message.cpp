@@ -424,6 +424,7 @@ struct Context {
 };
 
 void ParseLines(Context& ctx, const LineViews& lines, int depth);
+void HandlePart(Context& ctx, cMimePart& part);
 void AppendBodyLines(Context& ctx, const LineViews& lines, const std::string& charset);
 
 void SplitParts(LineViews lines, std::string_view delimiter, cMimePartArray& parts, int depth) {
@@ -465,6 +466,32 @@ void SplitParts(LineViews lines, std::string_view delimiter, cMimePartArray& par
   }
 }
 
+bool IsAttachedMessage(const std::string& type) { return type == "message/rfc822" || type == "message/global"; }
+
+// An attached message, inline or not, becomes a file of its own (named
+// after its subject when the part names no file); the outer message keeps
+// its own fields and body.
+void SaveAttachedMessage(Context& ctx, const cMimePart& part) {
+  std::string text;
+  if (part.encoding == "base64") text = DecodeBase64Lines(part.lines);
+  else if (part.encoding == "quoted-printable") text = DecodeQuotedPrintable(JoinViews(part.lines), false);
+  else text = JoinViews(part.lines);
+  ctx.Consumed(part.lines);
+  cMimePart file;
+  file.lines = SplitLineViews(text);
+  std::string name = part.file_name;
+  if (name.empty()) {
+    LineViews hdr(file.lines.begin(), file.lines.begin() + static_cast<std::ptrdiff_t>(LinesUntil(file.lines, "", 0)));
+    name = DecodeEncodedWords(GetUnfoldedHeader(hdr, "Subject:"));
+    std::replace(name.begin(), name.end(), '/', '-');  // "1/2" is no directory
+    std::replace(name.begin(), name.end(), '\\', '-');
+    name = SanitizeAttachmentName(name);
+    if (name.empty()) name = "Attached message";
+    name += ".eml";
+  }
+  pnp_AddAttachment(ctx.msg, name, file);
+}
+
 void AppendBanner(StringList& body, const cMimePart& part) {
   body.push_back("// ========================================== //");
   body.push_back("Viewing MIME part: " + part.file_name);
@@ -474,8 +501,12 @@ void AppendBanner(StringList& body, const cMimePart& part) {
   body.push_back("");
 }
 
-void HandlePart(Context& ctx, cMimePart& part, int depth) {
+void HandlePart(Context& ctx, cMimePart& part) {
   cMailMessage& msg = ctx.msg;
+  if (IsAttachedMessage(part.content_type)) {
+    SaveAttachedMessage(ctx, part);
+    return;
+  }
   if (part.encoding == "base64") {
     // A Base64 text part that is no attachment is the body, not "No name".
     if (!(IsTextBody(part.content_type) && part.file_name.empty() && part.disposition != "attachment")) {
@@ -486,11 +517,6 @@ void HandlePart(Context& ctx, cMimePart& part, int depth) {
     std::string text = DecodeBase64Lines(part.lines);
     ctx.Consumed(part.lines);
     part.lines = KeepText(ctx.arena, std::move(text));
-  } else if (part.content_type == "message/rfc822" && part.disposition == "inline" && depth < kMaxNesting) {
-    // The embedded message's fields replace the outer ones.
-    LineViews inner = KeepText(ctx.arena, JoinViews(part.lines));
-    ParseLines(ctx, inner, depth + 1);
-    return;
   } else if (part.encoding == "quoted-printable") {
     std::string decoded = DecodeQuotedPrintable(JoinViews(part.lines), false);
     ctx.Consumed(part.lines);
@@ -632,7 +658,7 @@ void ParseLines(Context& ctx, const LineViews& lines, int depth) {
       part.charset = charset;
       parts.push_back(std::move(part));
     }
-    for (auto& part : parts) HandlePart(ctx, part, depth);
+    for (auto& part : parts) HandlePart(ctx, part);
   } else {
     LineViews text = ExtractAllUU(msg, body);
     if (encoding == "quoted-printable") {

@@ -97,4 +97,42 @@ TEST_F(ParserModernCases, MimeFieldsFromTheirOwnFieldOnly) {
   for (const auto& c : cases) Check(c);
 }
 
+// An attached message is a file of its own; the outer message keeps its
+// subject, sender, date and body.
+TEST_F(ParserModernCases, AttachedMessagesBecomeFiles) {
+  const std::string inner = Mail({"From: Eve <eve@example.com>", "Subject: =?utf-8?Q?Lunch_pl=C3=A4ns?=",
+                                  "Date: Wed, 6 Mar 2024 12:00:00 +0000", "", "Inner body."});
+  const Want cases[] = {
+      {"attached without a file name",
+       Mail({"Subject: Fwd: lunch", "Content-Type: multipart/mixed; boundary=m", "", "--m",
+             "Content-Type: text/plain", "", "See below.", "--m", "Content-Type: message/rfc822", ""}) +
+           inner + "--m--\r\n",
+       "Fwd: lunch", false, {"See below."}, {"Lunch pl\xC3\xA4ns.eml"}, {inner}},
+      {"inline attached message",
+       Mail({"Subject: Fwd: inline", "Content-Type: multipart/mixed; boundary=m", "", "--m",
+             "Content-Type: text/plain", "", "Outer text.", "--m", "Content-Type: message/rfc822",
+             "Content-Disposition: inline", ""}) +
+           inner + "--m--\r\n",
+       "Fwd: inline", false, {"Outer text."}, {"Lunch pl\xC3\xA4ns.eml"}, {inner}},
+      {"only an attached message",
+       Mail({"Subject: only", "Content-Type: multipart/mixed; boundary=m", "", "--m",
+             "Content-Type: message/rfc822", ""}) + inner + "--m--\r\n",
+       "only", false, {}, {"Lunch pl\xC3\xA4ns.eml"}, {inner}},
+      {"attached message with a file name, Base64",
+       Mail({"Subject: named", "Content-Type: multipart/mixed; boundary=m", "", "--m",
+             "Content-Type: message/rfc822; name=\"orig.eml\"", "Content-Disposition: attachment",
+             "Content-Transfer-Encoding: base64", "", "U3ViamVjdDogeA0KDQp5DQo=", "--m--"}),
+       "named", false, {}, {"orig.eml"}, {"Subject: x\r\n\r\ny\r\n"}},
+      {"subject with slashes, and none at all",
+       Mail({"Subject: two", "Content-Type: multipart/mixed; boundary=m", "", "--m", "Content-Type: message/rfc822",
+             "", "Subject: Q1/Q2 report", "", "a", "--m", "Content-Type: message/global", "", "From: x@y", "", "b",
+             "--m--"}),
+       "two", false, {}, {"Q1-Q2 report.eml", "Attached message.eml"}, {}},
+  };
+  for (const auto& c : cases) Check(c);
+  // The date is the outer one, not the attached message's.
+  Parse("Date: Thu, 7 Mar 2024 09:00:00 +0000\r\n" + cases[2].text);
+  EXPECT_EQ(msg_.Date, ParseInternetDate("Thu, 7 Mar 2024 09:00:00 +0000"));
+}
+
 }  // namespace qm

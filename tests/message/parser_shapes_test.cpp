@@ -45,10 +45,10 @@ TEST_F(ParserShapes, RealWorldMessages) {
        {"<div dir=\"ltr\">Here is the invoice " + mdash + " thanks!</div>"},
        {"Rechnung M\xC3\xA4rz.pdf"},
        {"attachment.pdf"}},
-      {"forwarded_inline.eml", "Original", "Eve Adams", "eve@example.com", false,
-       {"Original text, na\xC3\xAFve.", "", "Trailer after the embedded message."},
-       {},
-       {}},
+      {"forwarded_inline.eml", "Fwd: Original", "bob@example.net", "bob@example.net", false,
+       {"See the message below.", "", "", "Trailer after the embedded message."},
+       {"Original.eml"},
+       {""}},
       {"rfc2231_names.eml", "names", "a@example.org", "a@example.org", false,
        {"Three files."},
        {"\xE2\x82\xAC rates.pdf", "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln.txt", ".bashrc"},
@@ -87,13 +87,18 @@ TEST_F(ParserShapes, RealWorldMessages) {
   }
 }
 
-TEST_F(ParserShapes, ForwardedInlineMessageReplacesTheRecord) {
-  Parse(FixtureBytes("forwarded_inline.eml"));
-  EXPECT_EQ(msg_.From, "\"Eve Adams\" <eve@example.com>");
-  EXPECT_EQ(msg_.Date, ParseInternetDate("Wed, 6 Mar 2024 12:00:00 +0000"));
+TEST_F(ParserShapes, ForwardedInlineMessageKeepsTheOuterRecord) {
+  std::string text = FixtureBytes("forwarded_inline.eml");
+  Parse(text);
+  EXPECT_EQ(msg_.From, "bob@example.net");
+  EXPECT_EQ(msg_.Date, ParseInternetDate("Thu, 7 Mar 2024 09:00:00 +0000"));
   ASSERT_FALSE(msg_.Headers->empty());
-  EXPECT_EQ(msg_.Headers->front(), "From: \"Eve Adams\" <eve@example.com>");
+  EXPECT_EQ(msg_.Headers->front(), "From: bob@example.net");
   EXPECT_EQ(msg_.Headers->size(), 5u);
+  // The attached message is kept whole, headers included.
+  std::string inner = Attachment(0);
+  EXPECT_EQ(inner.rfind("From: \"Eve Adams\" <eve@example.com>\r\nSubject: Original\r\n", 0), 0u) << inner;
+  EXPECT_NE(inner.find("Original text, na=EFve."), std::string::npos);
 }
 
 TEST_F(ParserShapes, NamedTextSavedAndBase64Decoded) {
@@ -221,7 +226,8 @@ TEST_F(ParserShapes, DeepNestingStaysText) {
             "\r\nContent-Type: message/rfc822\r\nContent-Disposition: inline\r\n\r\n" + inner + "--m" +
             std::to_string(i) + "--\r\n";
   Parse(inner);
-  EXPECT_EQ(msg_.Subject, "level " + std::to_string(depth - 50));
+  EXPECT_EQ(msg_.Subject, "level " + std::to_string(depth));
+  EXPECT_EQ(AttachmentNames(), StringList{"level " + std::to_string(depth - 1) + ".eml"});
 }
 
 TEST_F(ParserShapes, FailedAttachmentsAreReportedAndParsingGoesOn) {
