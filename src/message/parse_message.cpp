@@ -811,6 +811,13 @@ std::string DecodeEncodedWords(const std::string& text) {
   const size_t n = text.size();
   size_t pos = 0;
   bool after_word = false;
+  // Bytes of adjacent words in one charset are converted together: a
+  // character may be split across two words.
+  std::string pending, pending_charset;
+  auto flush = [&] {
+    if (!pending.empty()) out += ConvertToUtf8(pending, pending_charset);
+    pending.clear();
+  };
   while (pos < n) {
     size_t p = text.find("=?", pos);
     if (p == std::string::npos) break;
@@ -823,20 +830,28 @@ std::string DecodeEncodedWords(const std::string& text) {
     std::string_view head(text.data() + pos, p - pos);
     if (letter != 'Q' && letter != 'B') {
       // Not a word this decoder knows: keep its text.
+      flush();
       out += ConvertToUtf8(text.substr(pos, close + 2 - pos), "");
       after_word = false;
       pos = close + 2;
       continue;
     }
     bool only_space = std::all_of(head.begin(), head.end(), [](char c) { return IsBlank(c); });
-    if (!(after_word && only_space)) out += ConvertToUtf8(head, "");
     std::string_view charset(text.data() + p + 2, q1 - p - 2);
+    charset = charset.substr(0, charset.find('*'));  // RFC 2231 language suffix
+    if (!(after_word && only_space)) {
+      flush();
+      out += ConvertToUtf8(head, "");
+    } else if (LowerCaseAscii(charset) != LowerCaseAscii(pending_charset)) {
+      flush();
+    }
     std::string_view encoded(text.data() + enc_start, close - enc_start);
-    std::string bytes = letter == 'Q' ? DecodeQuotedPrintable(encoded, true) : Base64DecodeBytes(encoded);
-    out += ConvertToUtf8(bytes, charset);
+    pending += letter == 'Q' ? DecodeQuotedPrintable(encoded, true) : Base64DecodeBytes(encoded);
+    pending_charset = std::string(charset);
     after_word = true;
     pos = close + 2;
   }
+  flush();
   if (pos < n) out += ConvertToUtf8(std::string_view(text).substr(pos), "");
   return out;
 }

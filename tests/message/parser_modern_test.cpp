@@ -135,4 +135,26 @@ TEST_F(ParserModernCases, AttachedMessagesBecomeFiles) {
   EXPECT_EQ(msg_.Date, ParseInternetDate("Thu, 7 Mar 2024 09:00:00 +0000"));
 }
 
+TEST(DecodeEncodedWords, CharactersSplitAcrossWords) {
+  struct Case {
+    const char* text;
+    std::string want;
+  } cases[] = {
+      {"=?utf-8?Q?caf=C3?= =?utf-8?Q?=A9?=", "caf\xC3\xA9"},
+      {"=?UTF-8?B?w6k=?==?utf-8?B?4oKs?=", "\xC3\xA9\xE2\x82\xAC"},
+      // Base64 words cut inside a character, as long subjects are folded.
+      {"=?utf-8?B?5pel5pys6Kqe44Gu44K/44Kk44OI44Or?=\r\n =?utf-8?B?44Gn44GZ?=",
+       "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x82\xBF\xE3\x82\xA4\xE3\x83\x88\xE3\x83\xAB"
+       "\xE3\x81\xA7\xE3\x81\x99"},
+      {"=?utf-8?B?8J+Y?= =?utf-8?B?gA==?= ok", "\xF0\x9F\x98\x80 ok"},
+      {"=?utf-8?q?a=E2=82?=\t=?UTF-8?Q?=AC_b?=", "a\xE2\x82\xAC b"},
+      // Different charsets convert on their own; text between words stays.
+      {"=?iso-8859-1?Q?=E9?= =?utf-8?Q?=C3=A9?=", "\xC3\xA9\xC3\xA9"},
+      {"=?utf-8?Q?a?= x =?utf-8?Q?b?=", "a x b"},
+      {"=?utf-8*en?Q?lang=C3=A9?=", "lang\xC3\xA9"},
+      {"Re: =?utf-8?B?SGk=?= x", "Re: Hi x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeEncodedWords(c.text), c.want) << c.text;
+}
+
 }  // namespace qm
