@@ -425,6 +425,17 @@ struct Context {
 
 void ParseLines(Context& ctx, const LineViews& lines, int depth);
 void HandlePart(Context& ctx, cMimePart& part);
+
+// Decoded text kept as lines. Wide charsets (UTF-16, UTF-32) hold zero
+// bytes and line-end bytes inside characters, so they are converted before
+// the split; `charset` then says UTF-8.
+LineViews KeepDecodedText(Context& ctx, std::string bytes, std::string& charset) {
+  if (!IsAsciiCompatibleCharset(charset)) {
+    bytes = ConvertToUtf8(bytes, charset);
+    charset = "utf-8";
+  }
+  return KeepText(ctx.arena, std::move(bytes));
+}
 void AppendBodyLines(Context& ctx, const LineViews& lines, const std::string& charset);
 
 void SplitParts(LineViews lines, std::string_view delimiter, cMimePartArray& parts, int depth) {
@@ -516,11 +527,11 @@ void HandlePart(Context& ctx, cMimePart& part) {
     }
     std::string text = DecodeBase64Lines(part.lines);
     ctx.Consumed(part.lines);
-    part.lines = KeepText(ctx.arena, std::move(text));
+    part.lines = KeepDecodedText(ctx, std::move(text), part.charset);
   } else if (part.encoding == "quoted-printable") {
     std::string decoded = DecodeQuotedPrintable(JoinViews(part.lines), false);
     ctx.Consumed(part.lines);
-    part.lines = KeepText(ctx.arena, std::move(decoded));
+    part.lines = KeepDecodedText(ctx, std::move(decoded), part.charset);
   }
 
   StringList& body = *msg.Body;
@@ -628,7 +639,7 @@ void ParseLines(Context& ctx, const LineViews& lines, int depth) {
   const std::string& disposition = f.disposition;
   const std::string& type_header = f.type_header;
   const std::string& disp_header = f.disp_header;
-  const std::string& charset = f.charset;
+  std::string& charset = f.charset;
   std::string delimiter = "--" + RemoveQuotes(BoundaryOf(type_header));
   bool multipart = f.IsMultipart();
   if (encoding == "base64") {
@@ -636,7 +647,7 @@ void ParseLines(Context& ctx, const LineViews& lines, int depth) {
     if (IsTextBody(content_type) && name.empty() && disposition != "attachment") {
       std::string text = DecodeBase64Lines(body);
       ctx.Consumed(body);
-      LineViews decoded = KeepText(ctx.arena, std::move(text));
+      LineViews decoded = KeepDecodedText(ctx, std::move(text), charset);
       AppendBodyLines(ctx, decoded, charset);
       msg.IsHTML = content_type == "text/html";
     } else {
@@ -664,7 +675,7 @@ void ParseLines(Context& ctx, const LineViews& lines, int depth) {
     if (encoding == "quoted-printable") {
       std::string decoded = DecodeQuotedPrintable(JoinViews(text), false);
       ctx.Consumed(text);
-      text = KeepText(ctx.arena, std::move(decoded));
+      text = KeepDecodedText(ctx, std::move(decoded), charset);
     }
     AppendBodyLines(ctx, text, charset);
     if (content_type == "text/html") msg.IsHTML = true;

@@ -157,4 +157,26 @@ TEST(DecodeEncodedWords, CharactersSplitAcrossWords) {
   for (const auto& c : cases) EXPECT_EQ(DecodeEncodedWords(c.text), c.want) << c.text;
 }
 
+// Wide charsets hold zero bytes and line-end bytes inside characters.
+TEST_F(ParserModernCases, WideCharsetBodiesConvertBeforeTheSplit) {
+  const Want cases[] = {
+      {"UTF-16 with a byte order mark, Base64, single part",
+       Mail({"Subject: utf16", "Content-Type: text/plain; charset=utf-16", "Content-Transfer-Encoding: base64", "",
+             "//5HAHIA/ADfAGUADQAKAOVlLGcNAAoAbABpAG4AZQAgAAoNMwA="}),
+       "utf16", false, {"Gr\xC3\xBC\xC3\x9F" "e", "\xE6\x97\xA5\xE6\x9C\xAC", "line \xE0\xB4\x8A" "3"}, {}, {}},
+      {"UTF-16BE HTML part in an alternative",
+       Mail({"Subject: html16", "Content-Type: multipart/alternative; boundary=a", "", "--a",
+             "Content-Type: text/plain; charset=us-ascii", "", "plain", "--a",
+             "Content-Type: text/html; charset=\"UTF-16BE\"", "Content-Transfer-Encoding: base64", "",
+             "ADwAcAA+AQAKDQA8AC8AcAA+", "--a--"}),
+       "html16", true, {"<p>\xC4\x80\xE0\xA8\x8D</p>"}, {}, {}},
+      {"UTF-32 part",
+       Mail({"Subject: utf32", "Content-Type: multipart/mixed; boundary=a", "", "--a",
+             "Content-Type: text/plain; charset=utf-32", "Content-Transfer-Encoding: base64", "",
+             "//4AAG8AAABrAAAAIAAAAKwgAAA=", "--a--"}),
+       "utf32", false, {"ok \xE2\x82\xAC"}, {}, {}},
+  };
+  for (const auto& c : cases) Check(c);
+}
+
 }  // namespace qm
