@@ -182,17 +182,24 @@ std::string DecodeQuotedPrintable(std::string_view text, bool underscores_to_bla
       out.push_back(underscores_to_blanks ? ' ' : '_');
       ++i;
     } else if (c == '=') {
-      if (i + 1 < n && (text[i + 1] == '\r' || text[i + 1] == '\n')) {
+      // Blanks between "=" and the line end are padding a relay added.
+      size_t j = i + 1;
+      while (j < n && (text[j] == ' ' || text[j] == '\t')) ++j;
+      int hi = i + 1 < n ? HexValue(text[i + 1]) : -1, lo = i + 2 < n ? HexValue(text[i + 2]) : -1;
+      if (j < n && (text[j] == '\r' || text[j] == '\n')) {
         // Soft line break: drop the "=" and the line end (CR LF, CR or LF).
-        i += (text[i + 1] == '\r' && i + 2 < n && text[i + 2] == '\n') ? 3 : 2;
-      } else if (i + 2 < n) {
-        int hi = HexValue(text[i + 1]), lo = HexValue(text[i + 2]);
-        char b = (hi < 0 || lo < 0) ? '@' : static_cast<char>(hi * 16 + lo);
+        i = j + ((text[j] == '\r' && j + 1 < n && text[j + 1] == '\n') ? 2 : 1);
+      } else if (j == n) {
+        return out;  // a soft break at the very end
+      } else if (hi >= 0 && lo >= 0) {
+        char b = static_cast<char>(hi * 16 + lo);
         if (b == '\0') return out;
         out.push_back(b);
         i += 3;
       } else {
-        return out;
+        // Not an escape ("=@", "=G1", a URL's "?a=b"): kept as it stands.
+        out.push_back('=');
+        ++i;
       }
     } else {
       out.push_back(c);

@@ -43,7 +43,8 @@ std::string Base64EncodeLine(std::string_view data);
 constexpr std::size_t Base64EncodedLength(std::size_t n) { return (n + 2) / 3 * 4; }
 
 // Quoted-printable and the "Q" words of headers (`underscores_to_blanks`
-// true). An invalid escape gives "@"; a decoded NUL ends the text.
+// true). An "=" that starts no escape stays as it is, with what follows it;
+// a decoded NUL ends the text.
 std::string DecodeQuotedPrintable(std::string_view text, bool underscores_to_blanks);
 
 // A UU block decoded into a file: its path and the file name its begin line

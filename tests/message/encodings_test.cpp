@@ -89,7 +89,14 @@ TEST(QuotedPrintable, Table) {
   } cases[] = {
       {"a=3Db", false, "a=b"},
       {"a=3db", false, "a=b"},
-      {"a=ZZb", false, "a@b"},
+      // Not escapes: kept as they stand, so links survive.
+      {"a=ZZb", false, "a=ZZb"},
+      {"=@", false, "=@"},
+      {"=G1 and =1G", false, "=G1 and =1G"},
+      {"https://x.example/?a=b&c=d=3D", false, "https://x.example/?a=b&c=d="},
+      {"a==3D", false, "a=="},
+      {"tail=  \r\nnext", false, "tailnext"},  // blanks before a soft break
+      {"tail= \t", false, "tail"},
       {"line=\r\nnext", false, "linenext"},
       {"line=\nnext", false, "linenext"},  // a bare LF line end loses no text
       {"A_B", true, "A B"},
@@ -97,8 +104,8 @@ TEST(QuotedPrintable, Table) {
       {"snake_case", false, "snake_case"},
       {"Caf=E9 au lait", true, "Caf\xE9 au lait"},
       {"end=", false, "end"},
-      {"end=4", false, "end"},
-      {"x=4", false, "x"},
+      {"end=4", false, "end=4"},
+      {"x=4", false, "x=4"},
       {"before=00after", false, "before"},  // a decoded NUL ends the text
       {"=C3=A9t=C3=A9", false, "\xC3\xA9t\xC3\xA9"},
       {"", false, ""},
