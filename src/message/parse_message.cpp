@@ -232,7 +232,9 @@ std::string FileNameOf(const std::string& disposition_header, const std::string&
     p.extended = false;
   }
   std::string name = p.value;
-  if (!p.extended) name = DecodeQuotedPrintable(DecodeEncodedWords(RemoveQuotes(name)), true);
+  // Only encoded words and RFC 2231 values are decoded: "a=b c_d.pdf" is a
+  // plain name.
+  if (!p.extended) name = DecodeEncodedWords(RemoveQuotes(name));
   return SanitizeAttachmentName(name);
 }
 

@@ -179,4 +179,29 @@ TEST_F(ParserModernCases, WideCharsetBodiesConvertBeforeTheSplit) {
   for (const auto& c : cases) Check(c);
 }
 
+// Plain names are taken as they stand; only encoded words and RFC 2231
+// values are decoded.
+TEST_F(ParserModernCases, AttachmentNamesDecodedOnlyWhereEncoded) {
+  struct Case {
+    std::string params;
+    std::string want;
+  } cases[] = {
+      {"filename=\"a=b c=3D.pdf\"", "a=b c=3D.pdf"},
+      {"filename=\"snake_case_name.txt\"", "snake_case_name.txt"},
+      {"filename=plain=41.txt", "plain=41.txt"},
+      {"filename=\"=?utf-8?Q?R=C3=A9sum=C3=A9_2024.pdf?=\"", "R\xC3\xA9sum\xC3\xA9 2024.pdf"},
+      {"filename=\"=?utf-8?B?0J7RgtGH0ZHRgi5kb2N4?=\"", "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.docx"},
+      {"filename*=utf-8''a%3Db_c%20d.pdf", "a=b_c d.pdf"},
+      {"filename*0*=utf-8''x%C3%A9_; filename*1=\"y=3D.txt\"", "x\xC3\xA9_y=3D.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.params);
+    Parse(Mail({"Subject: names", "Content-Type: multipart/mixed; boundary=n", "", "--n",
+                "Content-Type: application/octet-stream", "Content-Disposition: attachment; " + c.params,
+                "Content-Transfer-Encoding: base64", "", "QQ==", "--n--"}));
+    EXPECT_EQ(AttachmentNames(), StringList{c.want});
+    for (const auto& p : *msg_.Attachments) RemoveFile(p);
+  }
+}
+
 }  // namespace qm

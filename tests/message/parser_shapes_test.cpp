@@ -133,7 +133,7 @@ TEST_F(ParserShapes, MixedTextAndPdfAttachment) {
   EXPECT_EQ(AttachmentNames(), StringList{"a (1).pdf"});
 }
 
-TEST_F(ParserShapes, SameNameTwiceAndUnderscoresInNames) {
+TEST_F(ParserShapes, SameNameTwiceAndUnderscoresKeptInNames) {
   std::string doc = Base64EncodeBytes("doc");
   Parse(Text({"Content-Type: multipart/mixed; boundary=s", "", "--s", "Content-Type: application/msword",
               "Content-Disposition: attachment; filename=report.doc", "Content-Transfer-Encoding: base64", "", doc,
@@ -142,7 +142,7 @@ TEST_F(ParserShapes, SameNameTwiceAndUnderscoresInNames) {
               "Content-Disposition: attachment", "", "notes", "--s",
               "Content-Type: text/plain", "Content-Transfer-Encoding: quoted-printable", "", "snake_case=3Dyes",
               "--s--"}));
-  EXPECT_EQ(AttachmentNames(), (StringList{"report.doc", "report (1).doc", "my file.txt"}));
+  EXPECT_EQ(AttachmentNames(), (StringList{"report.doc", "report (1).doc", "my_file.txt"}));
   EXPECT_EQ(*msg_.Body, StringList{"snake_case=yes"});
 }
 
