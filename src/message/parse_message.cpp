@@ -15,6 +15,7 @@
 #include "message/charset_conversion.h"
 #include "message/internet_dates.h"
 #include "message/message_file_buffer.h"
+#include "message/part_content_ids.h"
 #include "message/pnp_add_attachment.h"
 #include "message/transfer_encodings.h"
 #include "platform/file_error.h"
@@ -475,6 +476,7 @@ void SplitParts(LineViews lines, std::string_view delimiter, cMimePartArray& par
     part.disposition = std::move(f.disposition);
     part.file_name = FileNameOf(f.disp_header, f.type_header);
     part.charset = std::move(f.charset);
+    part.content_id = NormalizeContentId(GetUnfoldedHeader(hdr, "Content-ID:"));
     parts.push_back(std::move(part));
   }
 }
@@ -514,7 +516,18 @@ void AppendBanner(StringList& body, const cMimePart& part) {
   body.push_back("");
 }
 
+void HandlePartContent(Context& ctx, cMimePart& part);
+
+// A part saved as a file keeps its Content-ID in the header lines, for the
+// "cid:" references of the HTML body.
 void HandlePart(Context& ctx, cMimePart& part) {
+  const size_t before = ctx.msg.Attachments->size();
+  HandlePartContent(ctx, part);
+  if (!part.content_id.empty() && ctx.msg.Attachments->size() > before)
+    ctx.msg.Headers->push_back(ContentIdLine(part.content_id, ctx.msg.Attachments->back()));
+}
+
+void HandlePartContent(Context& ctx, cMimePart& part) {
   cMailMessage& msg = ctx.msg;
   if (IsAttachedMessage(part.content_type)) {
     SaveAttachedMessage(ctx, part);

@@ -226,7 +226,7 @@ void TfraMessageViewer::DisplayMessage(const cMailMessage& message) {
   lblTo->setText(Q(shown_.To));
   RepositionHeaderLabels();
 
-  MsgViewer->SetAttachmentFiles(*shown_.Attachments);
+  MsgViewer->SetAttachmentFiles(*shown_.Attachments, *shown_.Headers);
   if (shown_.IsHTML) {
     MsgViewer->setHtml(Q(JoinLines(*shown_.Body)));
   } else {

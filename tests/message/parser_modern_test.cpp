@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "message/internet_dates.h"
+#include "message/part_content_ids.h"
+#include "message/transfer_encodings.h"
 #include "parser_test_support.h"
 
 namespace qm {
@@ -202,6 +204,43 @@ TEST_F(ParserModernCases, AttachmentNamesDecodedOnlyWhereEncoded) {
     EXPECT_EQ(AttachmentNames(), StringList{c.want});
     for (const auto& p : *msg_.Attachments) RemoveFile(p);
   }
+}
+
+// Images referenced by Content-ID resolve to their own saved files, not to
+// whichever file happens to carry the name.
+TEST_F(ParserModernCases, ContentIdsKeptWithSavedFiles) {
+  auto related = [](const std::string& subject) {
+    return Mail({"Subject: " + subject, "Content-Type: multipart/related; boundary=r", "", "--r",
+                 "Content-Type: text/html", "",
+                 "<img src=\"cid:ii_k2x9\"><img src=\"cid:part1.XYZ@host\"><img src=\"cid:image001.png@01DA\">",
+                 "--r", "Content-Type: image/png", "Content-ID: <ii_k2x9>", "Content-Transfer-Encoding: base64", "",
+                 "Z21haWw=", "--r", "Content-Type: image/jpeg; name=\"photo.jpg\"",
+                 "Content-ID:", " <part1.XYZ@host>", "Content-Disposition: inline; filename=\"photo.jpg\"",
+                 "Content-Transfer-Encoding: base64", "", "dGh1bmRlcmJpcmQ=", "--r",
+                 "Content-Type: image/png; name=\"image001.png\"", "Content-ID: <image001.png@01DA>",
+                 "Content-Transfer-Encoding: base64", "", Base64EncodeLine(subject), "--r--"});
+  };
+  Parse(related("first"));
+  cMailMessage first;
+  InitMessage(first);
+  first.Attachments = std::make_shared<StringList>(*msg_.Attachments);
+  first.Headers = std::make_shared<StringList>(*msg_.Headers);
+  Parse(related("second"));  // the same names again: numbered files
+  EXPECT_EQ(AttachmentNames(), (StringList{"No name (1)", "photo (1).jpg", "image001 (1).png"}));
+  for (const cMailMessage* m : {&first, &msg_}) {
+    EXPECT_EQ(ReadFileBytes(FindContentIdFile("ii_k2x9", *m->Headers, *m->Attachments)), "gmail");
+    EXPECT_EQ(ReadFileBytes(FindContentIdFile("part1.XYZ@host", *m->Headers, *m->Attachments)), "thunderbird");
+    EXPECT_EQ(FindContentIdFile("nothing@here", *m->Headers, *m->Attachments), "");
+  }
+  EXPECT_EQ(ReadFileBytes(FindContentIdFile("image001.png@01DA", *first.Headers, *first.Attachments)), "first");
+  EXPECT_EQ(ReadFileBytes(FindContentIdFile("<image001.png@01DA>", *msg_.Headers, *msg_.Attachments)), "second");
+  // Without kept ids (older records) the file name still finds the image.
+  EXPECT_EQ(ReadFileBytes(FindContentIdFile("photo (1).jpg", {}, *msg_.Attachments)), "thunderbird");
+  EXPECT_EQ(FindContentIdFile("ii_k2x9", {}, *msg_.Attachments), "");
+  // The subject, sender and body are untouched by the kept ids.
+  EXPECT_EQ(msg_.Subject, "second");
+  EXPECT_EQ(msg_.Headers->front(), "Subject: second");
+  FreeMessage(first);
 }
 
 }  // namespace qm
