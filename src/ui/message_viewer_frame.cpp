@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "message/address_display.h"
 #include "message/line_wrap.h"
 #include "message/text_to_html.h"
 #include "platform/file_system.h"
@@ -223,7 +224,7 @@ void TfraMessageViewer::DisplayMessage(const cMailMessage& message) {
 
   lblSubject->setText(Q(shown_.Subject));
   lblFrom->setText(Q(shown_.From));
-  lblTo->setText(Q(shown_.To));
+  lblTo->setText(Q(DecodeAddressesForDisplay(shown_.To)));
   RepositionHeaderLabels();
 
   MsgViewer->SetAttachmentFiles(*shown_.Attachments, *shown_.Headers);

@@ -3,6 +3,7 @@
 // stray parameters.
 #include <gtest/gtest.h>
 
+#include "message/address_display.h"
 #include "message/internet_dates.h"
 #include "message/part_content_ids.h"
 #include "message/transfer_encodings.h"
@@ -241,6 +242,28 @@ TEST_F(ParserModernCases, ContentIdsKeptWithSavedFiles) {
   EXPECT_EQ(msg_.Subject, "second");
   EXPECT_EQ(msg_.Headers->front(), "Subject: second");
   FreeMessage(first);
+}
+
+TEST(DecodeAddressesForDisplay, NamesDecodedAddressesKept) {
+  struct Case {
+    std::string raw, want;
+  } cases[] = {
+      {"=?utf-8?B?SsO2cmc=?= <j@y.de>", "J\xC3\xB6rg <j@y.de>"},
+      {"=?utf-8?B?SsO2cmc=?= <j@y.de>, =?iso-8859-1?Q?Ren=E9?= <r@x.fr>",
+       "J\xC3\xB6rg <j@y.de>, Ren\xC3\xA9 <r@x.fr>"},
+      // A decoded comma would split the address in two: the name is quoted.
+      {"=?utf-8?Q?M=C3=BCller=2C_Hans?= <h@x.de>, b@y", "\"M\xC3\xBCller, Hans\" <h@x.de>, b@y"},
+      {"=?utf-8?Q?say_=22hi=22?= <q@x>", "\"say \\\"hi\\\"\" <q@x>"},
+      {"\"=?utf-8?Q?J=C3=B6rg?=\" <j@y.de>", "\"J\xC3\xB6rg\" <j@y.de>"},
+      {"j@y.de (=?utf-8?Q?J=C3=B6rg?=)", "j@y.de (J\xC3\xB6rg)"},
+      {"=?utf-8?Q?A?=\r\n =?utf-8?Q?B?= <ab@x>", "AB <ab@x>"},
+      // Nothing encoded, or words inside the address or quotes: unchanged.
+      {"Plain Name <p@x>, \"Lee, Ann\" <a@x>", "Plain Name <p@x>, \"Lee, Ann\" <a@x>"},
+      {"<=?x?=@odd>", "<=?x?=@odd>"},
+      {"Team: a@x, b@y;", "Team: a@x, b@y;"},
+      {"\"unclosed =?utf-8?Q?x?= <a@b>", "\"unclosed =?utf-8?Q?x?= <a@b>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeAddressesForDisplay(c.raw), c.want) << c.raw;
 }
 
 }  // namespace qm
