@@ -12,6 +12,7 @@
 
 #include "message/attachment_file_writer.h"
 #include "message/attachment_names.h"
+#include "message/calendar_summary.h"
 #include "message/charset_conversion.h"
 #include "message/internet_dates.h"
 #include "message/message_file_buffer.h"
@@ -418,6 +419,7 @@ struct Context {
   cMailMessage& msg;
   Arena arena;
   cMessageFileBuffer* file = nullptr;
+  std::string calendar_summary;  // of the first invitation, shown above the body
 
   // Lines copied into the record are not read again: their pages of the
   // file buffer go back to the system.
@@ -483,15 +485,32 @@ void SplitParts(LineViews lines, std::string_view delimiter, cMimePartArray& par
 
 bool IsAttachedMessage(const std::string& type) { return type == "message/rfc822" || type == "message/global"; }
 
-// An attached message, inline or not, becomes a file of its own (named
-// after its subject when the part names no file); the outer message keeps
-// its own fields and body.
-void SaveAttachedMessage(Context& ctx, const cMimePart& part) {
+// The bytes of a part with its transfer encoding undone.
+std::string DecodedPartBytes(Context& ctx, const cMimePart& part) {
   std::string text;
   if (part.encoding == "base64") text = DecodeBase64Lines(part.lines);
   else if (part.encoding == "quoted-printable") text = DecodeQuotedPrintable(JoinViews(part.lines), false);
   else text = JoinViews(part.lines);
   ctx.Consumed(part.lines);
+  return text;
+}
+
+// An invitation is kept as a file, never shown as raw text; its event is
+// summed up in one line above the body.
+void SaveCalendar(Context& ctx, const cMimePart& part) {
+  std::string text = DecodedPartBytes(ctx, part);
+  if (ctx.calendar_summary.empty())
+    ctx.calendar_summary = CalendarSummary(ConvertToUtf8(text, part.charset));
+  cMimePart file;
+  file.lines = SplitLineViews(text);
+  pnp_AddAttachment(ctx.msg, part.file_name.empty() ? "invite.ics" : part.file_name, file);
+}
+
+// An attached message, inline or not, becomes a file of its own (named
+// after its subject when the part names no file); the outer message keeps
+// its own fields and body.
+void SaveAttachedMessage(Context& ctx, const cMimePart& part) {
+  std::string text = DecodedPartBytes(ctx, part);
   cMimePart file;
   file.lines = SplitLineViews(text);
   std::string name = part.file_name;
@@ -531,6 +550,10 @@ void HandlePartContent(Context& ctx, cMimePart& part) {
   cMailMessage& msg = ctx.msg;
   if (IsAttachedMessage(part.content_type)) {
     SaveAttachedMessage(ctx, part);
+    return;
+  }
+  if (part.content_type == "text/calendar") {
+    SaveCalendar(ctx, part);
     return;
   }
   if (part.encoding == "base64") {
@@ -617,6 +640,23 @@ void AppendBodyLines(Context& ctx, const LineViews& lines, const std::string& ch
   }
 }
 
+void PutAboveBody(cMailMessage& msg, const std::string& line) {
+  StringList& body = *msg.Body;
+  if (msg.IsHTML) {
+    std::string escaped;
+    for (char c : line) {
+      if (c == '<') escaped += "&lt;";
+      else if (c == '>') escaped += "&gt;";
+      else if (c == '&') escaped += "&amp;";
+      else escaped.push_back(c);
+    }
+    body.insert(body.begin(), "<p><b>" + escaped + "</b></p>");
+  } else {
+    if (!body.empty()) body.insert(body.begin(), "");
+    body.insert(body.begin(), line);
+  }
+}
+
 void EnsureLists(cMailMessage& msg) {
   if (!msg.Body) msg.Body = std::make_shared<StringList>();
   if (!msg.Headers) msg.Headers = std::make_shared<StringList>();
@@ -696,6 +736,7 @@ void ParseLines(Context& ctx, const LineViews& lines, int depth) {
     if (content_type == "text/html") msg.IsHTML = true;
   }
   TrimBody(*msg.Body);
+  if (!ctx.calendar_summary.empty()) PutAboveBody(msg, ctx.calendar_summary);
   msg.Complete = true;
 }
 

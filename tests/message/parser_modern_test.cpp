@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "message/address_display.h"
+#include "message/calendar_summary.h"
 #include "message/internet_dates.h"
 #include "message/part_content_ids.h"
 #include "message/transfer_encodings.h"
 #include "parser_test_support.h"
+#include "platform/locale_format.h"
 
 namespace qm {
 namespace {
@@ -264,6 +266,42 @@ TEST(DecodeAddressesForDisplay, NamesDecodedAddressesKept) {
       {"\"unclosed =?utf-8?Q?x?= <a@b>", "\"unclosed =?utf-8?Q?x?= <a@b>"},
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeAddressesForDisplay(c.raw), c.want) << c.raw;
+}
+
+// Invitations stay files; one line about the event goes above the body.
+TEST_F(ParserModernCases, CalendarPartsBecomeInvitations) {
+  const std::string ics = Mail({"BEGIN:VCALENDAR", "METHOD:REQUEST", "BEGIN:VTIMEZONE", "TZID:Europe/Berlin",
+                                "END:VTIMEZONE", "BEGIN:VEVENT", "SUMMARY:Budget review\\, Q2", "LOCATION:Room 4",
+                                " .12", "DTSTART;TZID=Europe/Berlin:20240312T100000", "END:VEVENT", "END:VCALENDAR"});
+  const std::string start = FormatShortDate(EncodeDate(2024, 3, 12)) + " " +
+                            FormatShortTime(EncodeDate(2024, 3, 12) + EncodeTime(10, 0, 0, 0));
+  const std::string line = "Invitation: Budget review, Q2 - " + start + " - Room 4.12";
+  const Want cases[] = {
+      {"alternative with plain, HTML and calendar (Outlook, Google)",
+       Mail({"Subject: Invitation", "Content-Type: multipart/alternative; boundary=c", "", "--c",
+             "Content-Type: text/plain", "", "You are invited.", "--c", "Content-Type: text/html", "",
+             "<p>You are invited.</p>", "--c", "Content-Type: text/calendar; charset=utf-8; method=REQUEST", "",
+             ics + "--c--"}),
+       "Invitation", true, {"<p><b>" + line + "</b></p>", "<p>You are invited.</p>"}, {"invite.ics"}, {ics}},
+      {"plain text with a Base64 calendar",
+       Mail({"Subject: plain", "Content-Type: multipart/mixed; boundary=c", "", "--c", "Content-Type: text/plain", "",
+             "See you.", "--c", "Content-Type: text/calendar; method=REQUEST; name=\"meeting.ics\"",
+             "Content-Transfer-Encoding: base64", "", Base64EncodeLine(ics), "--c--"}),
+       "plain", false, {line, "", "See you."}, {"meeting.ics"}, {ics}},
+      {"cancellation of a whole-day event without a place",
+       Mail({"Subject: off", "Content-Type: multipart/mixed; boundary=c", "", "--c", "Content-Type: text/calendar",
+             "", "BEGIN:VCALENDAR", "METHOD:CANCEL", "BEGIN:VEVENT", "SUMMARY:Offsite", "DTSTART;VALUE=DATE:20240401",
+             "END:VEVENT", "BEGIN:VEVENT", "SUMMARY:Second", "END:VEVENT", "END:VCALENDAR", "--c--"}),
+       "off", false, {"Cancelled: Offsite - " + FormatShortDate(EncodeDate(2024, 4, 1))}, {"invite.ics"}, {}},
+  };
+  for (const auto& c : cases) Check(c);
+}
+
+TEST(CalendarSummary, Shapes) {
+  EXPECT_EQ(CalendarSummary(""), "");
+  EXPECT_EQ(CalendarSummary("BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nSUMMARY:x\r\nEND:VTODO\r\n"), "");
+  EXPECT_EQ(CalendarSummary("BEGIN:VEVENT\nLOCATION:Hall\nEND:VEVENT\n"), "Event: (no title) - Hall");
+  EXPECT_EQ(CalendarSummary("BEGIN:VEVENT\nSUMMARY:a\\nb\\;c\x01\nDTSTART:junk\nEND:VEVENT"), "Event: a b;c - junk");
 }
 
 }  // namespace qm
