@@ -443,13 +443,27 @@ LineViews KeepDecodedText(Context& ctx, std::string bytes, std::string& charset)
 }
 void AppendBodyLines(Context& ctx, const LineViews& lines, const std::string& charset);
 
+// The first line at or after `start` that begins with the delimiter and has
+// nothing after it but "--" or blanks: "--b1" does not end at "--b10", the
+// delimiter of a part nested inside.
+size_t DelimiterLineFrom(const LineViews& lines, std::string_view delimiter, size_t start) {
+  for (size_t i = start; i < lines.size(); ++i) {
+    std::string_view l = lines[i];
+    if (l.size() < delimiter.size() || l.substr(0, delimiter.size()) != delimiter) continue;
+    std::string_view rest = l.substr(delimiter.size());
+    if (rest.substr(0, 2) == "--") rest.remove_prefix(2);
+    if (std::all_of(rest.begin(), rest.end(), [](char c) { return IsBlank(c); })) return i;
+  }
+  return lines.size();
+}
+
 void SplitParts(LineViews lines, std::string_view delimiter, cMimePartArray& parts, int depth) {
   size_t i = 0;
   const size_t n = lines.size();
   bool first = true;
   while (i < n) {
     size_t seg_start = i;
-    size_t seg_end = LinesUntil(lines, delimiter, i);
+    size_t seg_end = DelimiterLineFrom(lines, delimiter, i);
     i = seg_end;
     if (i < n && lines[i] == delimiter) ++i;
     if (first) {
