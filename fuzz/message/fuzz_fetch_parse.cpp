@@ -6,24 +6,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <string>
 
+#include "fuzz_data_dir.h"
 #include "message/attachment_names.h"
 #include "message/parse_message.h"
 #include "platform/file_system.h"
 #include "shell/app_paths.h"
-#include "shell/report_error.h"
 #include "store/mail_message.h"
 
 namespace {
 
-class QuietSink : public qm::ErrorSink {
- public:
-  void Report(const std::string&, bool) override {}
-};
-
-std::string g_root;
 std::string g_neighbour;  // another fetch's file, which must stay as it is
 
 void Require(bool ok) {
@@ -33,13 +26,7 @@ void Require(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string tmpl = qm::SystemTempDir() + "quill-fuzz-XXXXXX";
-  char* made = mkdtemp(tmpl.data());
-  if (!made) std::abort();
-  g_root = qm::IncludeTrailingSlash(made);
-  std::atexit([] { qm::RemoveDirectoryTree(g_root); });
-  qm::InitialisePaths(g_root);
-  qm::SetErrorSink(std::make_shared<QuietSink>());
+  fuzz::MakeDataDirectory();
   g_neighbour = qm::MakeTempFileName();
   qm::WriteFileAtomically(g_neighbour, "neighbour");
   return 0;

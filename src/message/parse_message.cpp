@@ -799,13 +799,13 @@ LineViews SplitLineViews(std::string_view text) {
 
 void ParseMessageFile(const std::string& path, cMailMessage& msg) {
   cMessageFileBuffer file(path);
-  Context ctx{msg, {}, &file};
+  Context ctx{msg, {}, &file, {}};
   LineViews lines = SplitLineViews(file.Text());
   ParseLines(ctx, lines, 0);
 }
 
 void ParseMessageText(std::string_view text, cMailMessage& msg) {
-  Context ctx{msg, {}};
+  Context ctx{msg, {}, nullptr, {}};
   LineViews lines = SplitLineViews(text);
   ParseLines(ctx, lines, 0);
 }
