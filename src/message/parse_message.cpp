@@ -709,8 +709,10 @@ void ParseLines(Context& ctx, const LineViews& lines, int depth) {
   const std::string& type_header = f.type_header;
   const std::string& disp_header = f.disp_header;
   std::string& charset = f.charset;
-  std::string delimiter = "--" + RemoveQuotes(BoundaryOf(type_header));
-  bool multipart = f.IsMultipart();
+  std::string boundary = RemoveQuotes(BoundaryOf(type_header));
+  std::string delimiter = "--" + boundary;
+  // A multipart without a boundary cannot be split: its text is shown as it is.
+  bool multipart = f.IsMultipart() && !boundary.empty();
   if (encoding == "base64") {
     std::string name = FileNameOf(disp_header, type_header);
     if (IsTextBody(content_type) && name.empty() && disposition != "attachment") {
