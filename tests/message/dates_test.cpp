@@ -58,17 +58,7 @@ TEST(ParseInternetDate, ReadsTheShapesMailCarries) {
       {"Tue, 12 December 2000 11:25:32 +0000 extra tokens", At(2000, 12, 12, 11, 25, 32)},
       {"Thu, 29 Feb 2024 23:59:59 +2300", At(2024, 2, 29, 0, 59, 59)},
       {"Tue, 12 Dec 2000 11:25:32 PMT", At(2000, 12, 12, 23, 25, 32)},  // only two letters count
-  };
-  for (const auto& c : cases) ExpectSameSecond(ParseInternetDate(c.text), c.want, c.text);
-}
-
-// Shapes real mail carries that a strict reading of the fields gets wrong.
-TEST(ParseInternetDate, FoldedShortHourAndNamedZones) {
-  ZoneGuard utc("UTC0");
-  struct Case {
-    const char* text;
-    TDateTime want;
-  } cases[] = {
+      // Folded fields, short hours and the zone names of the old standard.
       {"Tue, 12 Dec 2000\t11:25:32 -0500", At(2000, 12, 12, 16, 25, 32)},      // folded with a tab
       {"Tue, 12 Dec 2000\r\n\t11:25:32 -0500", At(2000, 12, 12, 16, 25, 32)},  // fold kept in the text
       {"\t12\tDec\t2000\t11:25:32\t+0100", At(2000, 12, 12, 10, 25, 32)},
