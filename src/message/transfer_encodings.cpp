@@ -177,32 +177,36 @@ std::string DecodeQuotedPrintable(std::string_view text, bool underscores_to_bla
   const size_t n = text.size();
   size_t i = 0;
   while (i < n) {
-    char c = text[i];
-    if (c == '_') {
-      out.push_back(underscores_to_blanks ? ' ' : '_');
+    // Plain text runs to the next "=" (or "_" in header words) and is
+    // copied in one piece.
+    size_t next = underscores_to_blanks ? text.find_first_of("=_", i) : text.find('=', i);
+    if (next == std::string_view::npos) next = n;
+    out.append(text.data() + i, next - i);
+    i = next;
+    if (i == n) break;
+    if (text[i] == '_') {
+      out.push_back(' ');
       ++i;
-    } else if (c == '=') {
-      // Blanks between "=" and the line end are padding a relay added.
-      size_t j = i + 1;
-      while (j < n && (text[j] == ' ' || text[j] == '\t')) ++j;
-      int hi = i + 1 < n ? HexValue(text[i + 1]) : -1, lo = i + 2 < n ? HexValue(text[i + 2]) : -1;
-      if (j < n && (text[j] == '\r' || text[j] == '\n')) {
-        // Soft line break: drop the "=" and the line end (CR LF, CR or LF).
-        i = j + ((text[j] == '\r' && j + 1 < n && text[j + 1] == '\n') ? 2 : 1);
-      } else if (j == n) {
-        return out;  // a soft break at the very end
-      } else if (hi >= 0 && lo >= 0) {
-        char b = static_cast<char>(hi * 16 + lo);
-        if (b == '\0') return out;
-        out.push_back(b);
-        i += 3;
-      } else {
-        // Not an escape ("=@", "=G1", a URL's "?a=b"): kept as it stands.
-        out.push_back('=');
-        ++i;
-      }
+      continue;
+    }
+    // Blanks between "=" and the line end are padding a relay added.
+    size_t j = i + 1;
+    while (j < n && (text[j] == ' ' || text[j] == '\t')) ++j;
+    if (j < n && (text[j] == '\r' || text[j] == '\n')) {
+      // Soft line break: drop the "=" and the line end (CR LF, CR or LF).
+      i = j + ((text[j] == '\r' && j + 1 < n && text[j + 1] == '\n') ? 2 : 1);
+      continue;
+    }
+    if (j == n) break;  // a soft break at the very end
+    int hi = i + 1 < n ? HexValue(text[i + 1]) : -1, lo = i + 2 < n ? HexValue(text[i + 2]) : -1;
+    if (hi >= 0 && lo >= 0) {
+      char b = static_cast<char>(hi * 16 + lo);
+      if (b == '\0') break;
+      out.push_back(b);
+      i += 3;
     } else {
-      out.push_back(c);
+      // Not an escape ("=@", "=G1", a URL's "?a=b"): kept as it stands.
+      out.push_back('=');
       ++i;
     }
   }
