@@ -35,17 +35,8 @@ EXCEPTIONS = {
     ("broken-no-blank-line", "body"):
         "without an empty line every line is a header line and the body is empty; "
         "Python takes the first line that is no header as the start of the body",
-    ("broken-bare-cr", "*"):
-        "a lone CR ends a line here (the line list rule); Python keeps it inside the line",
-    ("broken-unterminated-multipart", "attachments"):
-        "a part cut off before its end is still saved here; Python drops the defective tail part",
     ("broken-nul-byte", "body"):
         "a NUL byte ends the text here (line list rule); Python reads past it",
-    ("broken-subject-encoded-junk", "subject"):
-        "an encoded word with an unknown encoding letter is kept as text; Python keeps it too but "
-        "joins the blanks differently",
-    ("broken-date-", "date"):
-        "dates Python cannot read either: both sides checked only for not crashing",
     ("*", "encoded-list-comma"):
         "when Python folds an address list it may encode the list comma itself as an encoded word "
         "(=?utf-8?q?=2C?=), which separates nothing; Python then loses the address after it. Messages "
