@@ -7,32 +7,20 @@
 #include <memory>
 #include <string>
 
+#include "fuzz_data_dir.h"
 #include "message/parse_message.h"
 #include "platform/file_system.h"
 #include "shell/app_paths.h"
-#include "shell/report_error.h"
 #include "store/mail_message.h"
 
 namespace {
-
-class QuietSink : public qm::ErrorSink {
- public:
-  void Report(const std::string&, bool) override {}
-};
 
 std::string g_root;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string tmpl = qm::SystemTempDir() + "quill-fuzz-XXXXXX";
-  char* made = mkdtemp(tmpl.data());
-  if (!made) std::abort();
-  g_root = qm::IncludeTrailingSlash(made);
-  // No litter in the temp directory once the run ends.
-  std::atexit([] { qm::RemoveDirectoryTree(g_root); });
-  qm::InitialisePaths(g_root);
-  qm::SetErrorSink(std::make_shared<QuietSink>());
+  g_root = fuzz::MakeDataDirectory();
   return 0;
 }
 

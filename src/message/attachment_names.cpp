@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <random>
+#include <cstdint>
 
 #include "platform/file_error.h"
 #include "platform/file_system.h"
@@ -34,9 +34,29 @@ int CreateExclusive(const std::string& path) {
   return 0;
 }
 
-std::mt19937& Random() {
-  thread_local std::mt19937 gen{std::random_device{}()};
-  return gen;
+// Format characters (Unicode Cf) and C1 controls: bidirectional overrides
+// and isolates would make "Invoice \u202Efdp.desktop" show as a PDF, and
+// invisible ones hide what a name really is.
+bool IsHiddenCharacter(uint32_t c) {
+  return (c >= 0x80 && c <= 0x9F) || c == 0xAD || (c >= 0x600 && c <= 0x605) || c == 0x61C || c == 0x6DD ||
+         c == 0x70F || c == 0x180E || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) || c == 0x110BD ||
+         (c >= 0x1D173 && c <= 0x1D17A) || c == 0xE0001 || (c >= 0xE0020 && c <= 0xE007F);
+}
+
+// Length of the UTF-8 sequence at s[i] and its code point; 1 and the byte
+// itself for a byte that starts no valid sequence.
+size_t Utf8At(const std::string& s, size_t i, uint32_t& cp) {
+  unsigned char b = static_cast<unsigned char>(s[i]);
+  size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+  if (len == 0 || i + len > s.size()) return cp = b, 1;
+  cp = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+  for (size_t k = 1; k < len; ++k) {
+    unsigned char c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) return cp = b, 1;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  return len;
 }
 
 }  // namespace
@@ -47,8 +67,13 @@ std::string SanitizeAttachmentName(const std::string& name) {
   if (cut != std::string::npos) s = s.substr(cut + 1);
   std::string out;
   out.reserve(s.size());
-  for (unsigned char c : s)
-    if (c >= 32 && c != 127) out.push_back(static_cast<char>(c));
+  for (size_t i = 0; i < s.size();) {
+    uint32_t cp = 0;
+    size_t len = Utf8At(s, i, cp);
+    bool drop = len == 1 ? cp < 32 || cp == 127 : IsHiddenCharacter(cp);
+    if (!drop) out.append(s, i, len);
+    i += len;
+  }
   size_t dots;
   while ((dots = out.find("..")) != std::string::npos) out.erase(dots, 2);
   out = TrimBlanks(out);
@@ -101,17 +126,14 @@ std::string MakeUniqueAttachmentPath(const std::string& name) {
   }
 }
 
-std::string MakeTempFileName() {
-  std::uniform_int_distribution<int> dist(0, 9999);
-  int err = 0;
-  std::string path;
-  for (int attempt = 0; attempt < 100000; ++attempt) {
-    path = TempDir + "Temp" + std::to_string(dist(Random())) + ".tmp";
-    err = CreateExclusive(path);
-    if (err == 0) return path;
-    if (err != EEXIST) break;
-  }
-  throw FileError::FromErrno("Cannot create file", path, err);
+std::string CreateTempFileIn(const std::string& directory, const std::string& prefix, const std::string& suffix) {
+  std::string path = directory + prefix + "XXXXXX" + suffix;
+  int fd = ::mkostemps(path.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+  if (fd < 0) throw FileError::FromErrno("Cannot create file", directory + prefix + "*" + suffix, errno);
+  ::close(fd);
+  return path;
 }
+
+std::string MakeTempFileName() { return CreateTempFileIn(TempDir, "Temp", ".tmp"); }
 
 }  // namespace qm

@@ -4,8 +4,9 @@
 
 namespace qm {
 
-// Drops directory parts (after the last "/" or "\"), ".." sequences and
-// control characters, trims blanks, and shortens names too long for the
+// Drops directory parts (after the last "/" or "\"), ".." sequences,
+// control characters and invisible format characters (bidirectional
+// controls, zero-width characters), trims blanks, and shortens names too long for the
 // file system (keeping the extension). A name of dots only becomes "".
 std::string SanitizeAttachmentName(const std::string& name);
 
@@ -15,8 +16,12 @@ std::string SanitizeAttachmentName(const std::string& name);
 // callers never get the same path. Throws qm::FileError.
 std::string MakeUniqueAttachmentPath(const std::string& name);
 
-// Creates a new empty file TempDir + "Temp" + 0..9999 + ".tmp" exclusively
-// and returns its path. Throws qm::FileError.
+// Creates a new empty file `directory` + prefix + six random characters +
+// suffix exclusively (mkstemp) and returns its path. Throws qm::FileError.
+std::string CreateTempFileIn(const std::string& directory, const std::string& prefix, const std::string& suffix);
+
+// A new empty file TempDir + "Temp" + six random characters + ".tmp": unique
+// and not guessable, so no message can name it. Throws qm::FileError.
 std::string MakeTempFileName();
 
 }  // namespace qm

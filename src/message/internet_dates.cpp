@@ -40,6 +40,38 @@ std::string TwoDigits(int v) {
   return s.size() < 2 ? "0" + s : s;
 }
 
+// The zone of a Date header: "+hhmm" / "-hhmm", or the names of the old
+// standard (US zones with their offsets; UT, GMT and the military letters,
+// whose meaning was never agreed, as -0000).
+double ZoneOfToken(const std::string& tok) {
+  if (!tok.empty() && (tok[0] == '+' || tok[0] == '-')) return GetZoneOffset(tok);
+  static const struct {
+    const char* name;
+    int hours;
+  } kNames[] = {{"EST", -5}, {"EDT", -4}, {"CST", -6}, {"CDT", -5}, {"MST", -7}, {"MDT", -6}, {"PST", -8}, {"PDT", -7}};
+  for (const auto& z : kNames)
+    if (tok == z.name) return z.hours / 24.0;
+  return 0;
+}
+
+// "h:mm", "hh:mm" or "hh:mm:ss" with one or two digits a field.
+bool ReadTime(std::string_view t, long& h, long& mi, long& sec) {
+  long* fields[] = {&h, &mi, &sec};
+  sec = 0;
+  int n = 0;
+  for (;;) {
+    if (n == 3) return false;  // a fourth field
+    size_t colon = t.find(':');
+    std::string_view f = t.substr(0, colon);
+    if (f.empty() || f.size() > 2 || f[0] == '+' || f[0] == '-') return false;
+    auto v = ToInt(f);
+    if (!v) return false;
+    *fields[n++] = *v;
+    if (colon == std::string_view::npos) return n >= 2;
+    t.remove_prefix(colon + 1);
+  }
+}
+
 }  // namespace
 
 int GetLocalZoneOffset() { return LocalTimeZoneBias(Now()); }
@@ -73,7 +105,8 @@ TDateTime ParseInternetDate(const std::string& text) {
   std::vector<std::string> tok;
   std::string cur;
   for (char c : s) {
-    if (c == ' ' || static_cast<unsigned char>(c) == 160) {
+    // Folding leaves tabs and line ends between the fields.
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || static_cast<unsigned char>(c) == 160) {
       if (!cur.empty()) tok.push_back(std::move(cur));
       cur.clear();
     } else {
@@ -113,17 +146,15 @@ TDateTime ParseInternetDate(const std::string& text) {
   if (!year || *year < 0) return 0;
   long y = *year < 100 ? *year + century : *year;
 
-  std::string time = tok[3];
-  if (time.size() == 5) time += ":00";
-  auto h = ToInt(Copy(time, 1, 2)), mi = ToInt(Copy(time, 4, 2)), sec = ToInt(Copy(time, 7, 2));
-  if (!h || !mi || !sec || *h < 0 || *h > 23 || *mi < 0 || *mi > 59 || *sec < 0 || *sec > 59) return 0;
+  long h = 0, mi = 0, sec = 0;
+  if (!ReadTime(tok[3], h, mi, sec) || h > 23 || mi > 59 || sec > 59) return 0;
   TDateTime date;
   if (y > 9999 || *day > 31 || !TryEncodeDate(static_cast<int>(y), month, static_cast<int>(*day), date)) return 0;
-  date += EncodeTime(static_cast<int>(*h), static_cast<int>(*mi), static_cast<int>(*sec), 0);
+  date += EncodeTime(static_cast<int>(h), static_cast<int>(mi), static_cast<int>(sec), 0);
   if (local_time) return date;
   // Into local time with the offset in force at that moment, not today's,
   // so summer mail read in winter keeps its hour.
-  const TDateTime utc = date - GetZoneOffset(tok[4]);
+  const TDateTime utc = date - ZoneOfToken(tok[4]);
   TDateTime local = utc - GetLocalZoneOffset() / 1440.0;
   local = utc - LocalTimeZoneBias(local) / 1440.0;
   return utc - LocalTimeZoneBias(local) / 1440.0;

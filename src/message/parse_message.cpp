@@ -12,9 +12,11 @@
 
 #include "message/attachment_file_writer.h"
 #include "message/attachment_names.h"
+#include "message/calendar_summary.h"
 #include "message/charset_conversion.h"
 #include "message/internet_dates.h"
 #include "message/message_file_buffer.h"
+#include "message/part_content_ids.h"
 #include "message/pnp_add_attachment.h"
 #include "message/transfer_encodings.h"
 #include "platform/file_error.h"
@@ -232,7 +234,9 @@ std::string FileNameOf(const std::string& disposition_header, const std::string&
     p.extended = false;
   }
   std::string name = p.value;
-  if (!p.extended) name = DecodeQuotedPrintable(DecodeEncodedWords(RemoveQuotes(name)), true);
+  // Only encoded words and RFC 2231 values are decoded: "a=b c_d.pdf" is a
+  // plain name.
+  if (!p.extended) name = DecodeEncodedWords(RemoveQuotes(name));
   return SanitizeAttachmentName(name);
 }
 
@@ -240,6 +244,32 @@ std::string BoundaryOf(const std::string& type_header) {
   std::string b = FindParameter(type_header, "boundary").value;
   if (b.empty()) b = LooseParameter(type_header, "boundary");
   return b;
+}
+
+// The MIME fields of one header block, each from the unfolded field of
+// its own name only: a DKIM signature listing "content-type:" or a subject
+// quoting one is never read as the field.
+struct MimeFields {
+  std::string type_header, disp_header;
+  std::string content_type;  // lower case, parameters cut off
+  std::string disposition;   // lower case, parameters cut off
+  std::string encoding;      // lower case
+  std::string charset;
+
+  bool IsMultipart() const { return content_type.compare(0, 10, "multipart/") == 0; }
+};
+
+std::string MainValue(std::string_view field) { return LowerTrim(field.substr(0, field.find(';'))); }
+
+MimeFields ReadMimeFields(const LineViews& hdr) {
+  MimeFields f;
+  f.type_header = GetUnfoldedHeader(hdr, "Content-Type:");
+  f.disp_header = GetUnfoldedHeader(hdr, "Content-Disposition:");
+  f.content_type = MainValue(f.type_header);
+  f.disposition = MainValue(f.disp_header);
+  f.encoding = MainValue(GetUnfoldedHeader(hdr, "Content-Transfer-Encoding:"));
+  f.charset = FindParameter(f.type_header, "charset").value;
+  return f;
 }
 
 // --- lines ------------------------------------------------------------------
@@ -339,21 +369,22 @@ bool OpensUUBlock(std::string_view l) {
   return v <= 777;
 }
 
-// Decodes a block into an attachment; false (reported) on failure.
+// Decodes a block into an attachment; false (reported) on failure. The
+// block is decoded under a temporary name inside AttachmentsDir and only
+// then takes its own name there, numbered when that name is taken, so no
+// name in a message can reach any other file.
 bool SaveUUBlock(cMailMessage& msg, const LineViews& block) {
-  std::string temp;
+  cUUDecodedFile decoded;
+  std::string target;
   try {
-    temp = UUDecodeBlock(block, TempDir);
-    std::string target = MakeUniqueAttachmentPath(ExtractFileName(temp));
-    if (!RenamePath(temp, target) && !CopyFileTo(temp, target)) {
-      RemoveFile(target);
-      throw FileError("Cannot move \"" + temp + "\" to \"" + target + "\"", 0);
-    }
+    decoded = UUDecodeBlock(block, AttachmentsDir);
+    target = MakeUniqueAttachmentPath(decoded.name);
+    if (!RenamePath(decoded.path, target)) throw FileError("Cannot move \"" + decoded.path + "\" to \"" + target + "\"", 0);
     AddAttachment(msg, target);
-    RemoveFile(temp);
     return true;
   } catch (const std::exception& e) {
-    if (!temp.empty()) RemoveFile(temp);
+    if (!decoded.path.empty()) RemoveFile(decoded.path);
+    if (!target.empty()) RemoveFile(target);
     ReportError("When saving a UUE attachment: " + QuotedStr(e.what()));
     return false;
   }
@@ -388,6 +419,7 @@ struct Context {
   cMailMessage& msg;
   Arena arena;
   cMessageFileBuffer* file = nullptr;
+  std::string calendar_summary;  // of the first invitation, shown above the body
 
   // Lines copied into the record are not read again: their pages of the
   // file buffer go back to the system.
@@ -397,7 +429,33 @@ struct Context {
 };
 
 void ParseLines(Context& ctx, const LineViews& lines, int depth);
+void HandlePart(Context& ctx, cMimePart& part);
+
+// Decoded text kept as lines. Wide charsets (UTF-16, UTF-32) hold zero
+// bytes and line-end bytes inside characters, so they are converted before
+// the split; `charset` then says UTF-8.
+LineViews KeepDecodedText(Context& ctx, std::string bytes, std::string& charset) {
+  if (!IsAsciiCompatibleCharset(charset)) {
+    bytes = ConvertToUtf8(bytes, charset);
+    charset = "utf-8";
+  }
+  return KeepText(ctx.arena, std::move(bytes));
+}
 void AppendBodyLines(Context& ctx, const LineViews& lines, const std::string& charset);
+
+// The first line at or after `start` that begins with the delimiter and has
+// nothing after it but "--" or blanks: "--b1" does not end at "--b10", the
+// delimiter of a part nested inside.
+size_t DelimiterLineFrom(const LineViews& lines, std::string_view delimiter, size_t start) {
+  for (size_t i = start; i < lines.size(); ++i) {
+    std::string_view l = lines[i];
+    if (l.size() < delimiter.size() || l.substr(0, delimiter.size()) != delimiter) continue;
+    std::string_view rest = l.substr(delimiter.size());
+    if (rest.substr(0, 2) == "--") rest.remove_prefix(2);
+    if (std::all_of(rest.begin(), rest.end(), [](char c) { return IsBlank(c); })) return i;
+  }
+  return lines.size();
+}
 
 void SplitParts(LineViews lines, std::string_view delimiter, cMimePartArray& parts, int depth) {
   size_t i = 0;
@@ -405,7 +463,7 @@ void SplitParts(LineViews lines, std::string_view delimiter, cMimePartArray& par
   bool first = true;
   while (i < n) {
     size_t seg_start = i;
-    size_t seg_end = LinesUntil(lines, delimiter, i);
+    size_t seg_end = DelimiterLineFrom(lines, delimiter, i);
     i = seg_end;
     if (i < n && lines[i] == delimiter) ++i;
     if (first) {
@@ -419,23 +477,67 @@ void SplitParts(LineViews lines, std::string_view delimiter, cMimePartArray& par
     size_t body_start = hdr_end < seg_end ? hdr_end + 1 : seg_end;
     LineViews body(lines.begin() + body_start, lines.begin() + seg_end);
 
-    std::string type_header = GetUnfoldedHeader(hdr, "Content-Type:");
-    std::string disp_header = GetUnfoldedHeader(hdr, "Content-Disposition:");
-    std::string content_type = LowerTrim(HeaderValue(hdr, "Content-Type:", AnywhereInLine));
-    std::string boundary = RemoveQuotes(BoundaryOf(type_header));
+    MimeFields f = ReadMimeFields(hdr);
+    // Only multiparts split: a stray boundary on a text part (bounces carry
+    // them) leaves the text whole.
+    std::string boundary = f.IsMultipart() ? RemoveQuotes(BoundaryOf(f.type_header)) : "";
     if (!boundary.empty() && depth < kMaxNesting) {
       SplitParts(std::move(body), "--" + boundary, parts, depth + 1);
       continue;
     }
     cMimePart part;
     part.lines = std::move(body);
-    part.content_type = std::move(content_type);
-    part.encoding = LowerTrim(HeaderValue(hdr, "Content-Transfer-Encoding:", AtLineStart));
-    part.disposition = LowerTrim(HeaderValue(hdr, "Content-Disposition:", AtLineStart));
-    part.file_name = FileNameOf(disp_header, type_header);
-    part.charset = FindParameter(type_header, "charset").value;
+    part.content_type = std::move(f.content_type);
+    part.encoding = std::move(f.encoding);
+    part.disposition = std::move(f.disposition);
+    part.file_name = FileNameOf(f.disp_header, f.type_header);
+    part.charset = std::move(f.charset);
+    part.content_id = NormalizeContentId(GetUnfoldedHeader(hdr, "Content-ID:"));
     parts.push_back(std::move(part));
   }
+}
+
+bool IsAttachedMessage(const std::string& type) { return type == "message/rfc822" || type == "message/global"; }
+
+// The bytes of a part with its transfer encoding undone.
+std::string DecodedPartBytes(Context& ctx, const cMimePart& part) {
+  std::string text;
+  if (part.encoding == "base64") text = DecodeBase64Lines(part.lines);
+  else if (part.encoding == "quoted-printable") text = DecodeQuotedPrintable(JoinViews(part.lines), false);
+  else text = JoinViews(part.lines);
+  ctx.Consumed(part.lines);
+  return text;
+}
+
+// An invitation is kept as a file, never shown as raw text; its event is
+// summed up in one line above the body.
+void SaveCalendar(Context& ctx, const cMimePart& part) {
+  std::string text = DecodedPartBytes(ctx, part);
+  if (ctx.calendar_summary.empty())
+    ctx.calendar_summary = CalendarSummary(ConvertToUtf8(text, part.charset));
+  cMimePart file;
+  file.lines = SplitLineViews(text);
+  pnp_AddAttachment(ctx.msg, part.file_name.empty() ? "invite.ics" : part.file_name, file);
+}
+
+// An attached message, inline or not, becomes a file of its own (named
+// after its subject when the part names no file); the outer message keeps
+// its own fields and body.
+void SaveAttachedMessage(Context& ctx, const cMimePart& part) {
+  std::string text = DecodedPartBytes(ctx, part);
+  cMimePart file;
+  file.lines = SplitLineViews(text);
+  std::string name = part.file_name;
+  if (name.empty()) {
+    LineViews hdr(file.lines.begin(), file.lines.begin() + static_cast<std::ptrdiff_t>(LinesUntil(file.lines, "", 0)));
+    name = DecodeEncodedWords(GetUnfoldedHeader(hdr, "Subject:"));
+    std::replace(name.begin(), name.end(), '/', '-');  // "1/2" is no directory
+    std::replace(name.begin(), name.end(), '\\', '-');
+    name = SanitizeAttachmentName(name);
+    if (name.empty()) name = "Attached message";
+    name += ".eml";
+  }
+  pnp_AddAttachment(ctx.msg, name, file);
 }
 
 void AppendBanner(StringList& body, const cMimePart& part) {
@@ -447,8 +549,27 @@ void AppendBanner(StringList& body, const cMimePart& part) {
   body.push_back("");
 }
 
-void HandlePart(Context& ctx, cMimePart& part, int depth) {
+void HandlePartContent(Context& ctx, cMimePart& part);
+
+// A part saved as a file keeps its Content-ID in the header lines, for the
+// "cid:" references of the HTML body.
+void HandlePart(Context& ctx, cMimePart& part) {
+  const size_t before = ctx.msg.Attachments->size();
+  HandlePartContent(ctx, part);
+  if (!part.content_id.empty() && ctx.msg.Attachments->size() > before)
+    ctx.msg.Headers->push_back(ContentIdLine(part.content_id, ctx.msg.Attachments->back()));
+}
+
+void HandlePartContent(Context& ctx, cMimePart& part) {
   cMailMessage& msg = ctx.msg;
+  if (IsAttachedMessage(part.content_type)) {
+    SaveAttachedMessage(ctx, part);
+    return;
+  }
+  if (part.content_type == "text/calendar") {
+    SaveCalendar(ctx, part);
+    return;
+  }
   if (part.encoding == "base64") {
     // A Base64 text part that is no attachment is the body, not "No name".
     if (!(IsTextBody(part.content_type) && part.file_name.empty() && part.disposition != "attachment")) {
@@ -458,16 +579,11 @@ void HandlePart(Context& ctx, cMimePart& part, int depth) {
     }
     std::string text = DecodeBase64Lines(part.lines);
     ctx.Consumed(part.lines);
-    part.lines = KeepText(ctx.arena, std::move(text));
-  } else if (part.content_type == "message/rfc822" && part.disposition == "inline" && depth < kMaxNesting) {
-    // The embedded message's fields replace the outer ones.
-    LineViews inner = KeepText(ctx.arena, JoinViews(part.lines));
-    ParseLines(ctx, inner, depth + 1);
-    return;
+    part.lines = KeepDecodedText(ctx, std::move(text), part.charset);
   } else if (part.encoding == "quoted-printable") {
     std::string decoded = DecodeQuotedPrintable(JoinViews(part.lines), false);
     ctx.Consumed(part.lines);
-    part.lines = KeepText(ctx.arena, std::move(decoded));
+    part.lines = KeepDecodedText(ctx, std::move(decoded), part.charset);
   }
 
   StringList& body = *msg.Body;
@@ -538,6 +654,23 @@ void AppendBodyLines(Context& ctx, const LineViews& lines, const std::string& ch
   }
 }
 
+void PutAboveBody(cMailMessage& msg, const std::string& line) {
+  StringList& body = *msg.Body;
+  if (msg.IsHTML) {
+    std::string escaped;
+    for (char c : line) {
+      if (c == '<') escaped += "&lt;";
+      else if (c == '>') escaped += "&gt;";
+      else if (c == '&') escaped += "&amp;";
+      else escaped.push_back(c);
+    }
+    body.insert(body.begin(), "<p><b>" + escaped + "</b></p>");
+  } else {
+    if (!body.empty()) body.insert(body.begin(), "");
+    body.insert(body.begin(), line);
+  }
+}
+
 void EnsureLists(cMailMessage& msg) {
   if (!msg.Body) msg.Body = std::make_shared<StringList>();
   if (!msg.Headers) msg.Headers = std::make_shared<StringList>();
@@ -569,21 +702,23 @@ void ParseLines(Context& ctx, const LineViews& lines, int depth) {
   msg.BCC = GetUnfoldedHeader(hdr, "BCC:");
   msg.To = GetUnfoldedHeader(hdr, "To:");
 
-  std::string encoding = LowerTrim(HeaderValue(hdr, "Content-Transfer-Encoding:", AnywhereInLine));
-  std::string content_type = LowerTrim(HeaderValue(hdr, "Content-Type:", AnywhereInLine));
-  std::string disposition = LowerTrim(HeaderValue(hdr, "Content-Disposition:", AnywhereInLine));
-  std::string type_header = GetUnfoldedHeader(hdr, "Content-Type:");
-  std::string disp_header = GetUnfoldedHeader(hdr, "Content-Disposition:");
-  std::string delimiter = "--" + RemoveQuotes(BoundaryOf(type_header));
-  std::string charset = FindParameter(type_header, "charset").value;
-
-  bool multipart = !content_type.empty() && Contains(content_type, "multipart");
+  MimeFields f = ReadMimeFields(hdr);
+  const std::string& encoding = f.encoding;
+  const std::string& content_type = f.content_type;
+  const std::string& disposition = f.disposition;
+  const std::string& type_header = f.type_header;
+  const std::string& disp_header = f.disp_header;
+  std::string& charset = f.charset;
+  std::string boundary = RemoveQuotes(BoundaryOf(type_header));
+  std::string delimiter = "--" + boundary;
+  // A multipart without a boundary cannot be split: its text is shown as it is.
+  bool multipart = f.IsMultipart() && !boundary.empty();
   if (encoding == "base64") {
     std::string name = FileNameOf(disp_header, type_header);
     if (IsTextBody(content_type) && name.empty() && disposition != "attachment") {
       std::string text = DecodeBase64Lines(body);
       ctx.Consumed(body);
-      LineViews decoded = KeepText(ctx.arena, std::move(text));
+      LineViews decoded = KeepDecodedText(ctx, std::move(text), charset);
       AppendBodyLines(ctx, decoded, charset);
       msg.IsHTML = content_type == "text/html";
     } else {
@@ -605,18 +740,19 @@ void ParseLines(Context& ctx, const LineViews& lines, int depth) {
       part.charset = charset;
       parts.push_back(std::move(part));
     }
-    for (auto& part : parts) HandlePart(ctx, part, depth);
+    for (auto& part : parts) HandlePart(ctx, part);
   } else {
     LineViews text = ExtractAllUU(msg, body);
     if (encoding == "quoted-printable") {
       std::string decoded = DecodeQuotedPrintable(JoinViews(text), false);
       ctx.Consumed(text);
-      text = KeepText(ctx.arena, std::move(decoded));
+      text = KeepDecodedText(ctx, std::move(decoded), charset);
     }
     AppendBodyLines(ctx, text, charset);
     if (content_type == "text/html") msg.IsHTML = true;
   }
   TrimBody(*msg.Body);
+  if (!ctx.calendar_summary.empty()) PutAboveBody(msg, ctx.calendar_summary);
   msg.Complete = true;
 }
 
@@ -665,13 +801,13 @@ LineViews SplitLineViews(std::string_view text) {
 
 void ParseMessageFile(const std::string& path, cMailMessage& msg) {
   cMessageFileBuffer file(path);
-  Context ctx{msg, {}, &file};
+  Context ctx{msg, {}, &file, {}};
   LineViews lines = SplitLineViews(file.Text());
   ParseLines(ctx, lines, 0);
 }
 
 void ParseMessageText(std::string_view text, cMailMessage& msg) {
-  Context ctx{msg, {}};
+  Context ctx{msg, {}, nullptr, {}};
   LineViews lines = SplitLineViews(text);
   ParseLines(ctx, lines, 0);
 }
@@ -758,6 +894,13 @@ std::string DecodeEncodedWords(const std::string& text) {
   const size_t n = text.size();
   size_t pos = 0;
   bool after_word = false;
+  // Bytes of adjacent words in one charset are converted together: a
+  // character may be split across two words.
+  std::string pending, pending_charset;
+  auto flush = [&] {
+    if (!pending.empty()) out += ConvertToUtf8(pending, pending_charset);
+    pending.clear();
+  };
   while (pos < n) {
     size_t p = text.find("=?", pos);
     if (p == std::string::npos) break;
@@ -770,20 +913,28 @@ std::string DecodeEncodedWords(const std::string& text) {
     std::string_view head(text.data() + pos, p - pos);
     if (letter != 'Q' && letter != 'B') {
       // Not a word this decoder knows: keep its text.
+      flush();
       out += ConvertToUtf8(text.substr(pos, close + 2 - pos), "");
       after_word = false;
       pos = close + 2;
       continue;
     }
     bool only_space = std::all_of(head.begin(), head.end(), [](char c) { return IsBlank(c); });
-    if (!(after_word && only_space)) out += ConvertToUtf8(head, "");
     std::string_view charset(text.data() + p + 2, q1 - p - 2);
+    charset = charset.substr(0, charset.find('*'));  // RFC 2231 language suffix
+    if (!(after_word && only_space)) {
+      flush();
+      out += ConvertToUtf8(head, "");
+    } else if (LowerCaseAscii(charset) != LowerCaseAscii(pending_charset)) {
+      flush();
+    }
     std::string_view encoded(text.data() + enc_start, close - enc_start);
-    std::string bytes = letter == 'Q' ? DecodeQuotedPrintable(encoded, true) : Base64DecodeBytes(encoded);
-    out += ConvertToUtf8(bytes, charset);
+    pending += letter == 'Q' ? DecodeQuotedPrintable(encoded, true) : Base64DecodeBytes(encoded);
+    pending_charset = std::string(charset);
     after_word = true;
     pos = close + 2;
   }
+  flush();
   if (pos < n) out += ConvertToUtf8(std::string_view(text).substr(pos), "");
   return out;
 }

@@ -26,6 +26,7 @@ struct cMimePart {
   std::string disposition;   // lower case, parameters cut off
   std::string encoding;      // lower case
   std::string charset;       // charset parameter of Content-Type, as given
+  std::string content_id;    // Content-ID without its angle brackets
 };
 using cMimePartArray = std::vector<cMimePart>;
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "message/attachment_file_writer.h"
 #include "message/attachment_names.h"
 #include "platform/file_error.h"
 #include "shell/text_utils.h"
@@ -176,25 +177,36 @@ std::string DecodeQuotedPrintable(std::string_view text, bool underscores_to_bla
   const size_t n = text.size();
   size_t i = 0;
   while (i < n) {
-    char c = text[i];
-    if (c == '_') {
-      out.push_back(underscores_to_blanks ? ' ' : '_');
+    // Plain text runs to the next "=" (or "_" in header words) and is
+    // copied in one piece.
+    size_t next = underscores_to_blanks ? text.find_first_of("=_", i) : text.find('=', i);
+    if (next == std::string_view::npos) next = n;
+    out.append(text.data() + i, next - i);
+    i = next;
+    if (i == n) break;
+    if (text[i] == '_') {
+      out.push_back(' ');
       ++i;
-    } else if (c == '=') {
-      if (i + 1 < n && (text[i + 1] == '\r' || text[i + 1] == '\n')) {
-        // Soft line break: drop the "=" and the line end (CR LF, CR or LF).
-        i += (text[i + 1] == '\r' && i + 2 < n && text[i + 2] == '\n') ? 3 : 2;
-      } else if (i + 2 < n) {
-        int hi = HexValue(text[i + 1]), lo = HexValue(text[i + 2]);
-        char b = (hi < 0 || lo < 0) ? '@' : static_cast<char>(hi * 16 + lo);
-        if (b == '\0') return out;
-        out.push_back(b);
-        i += 3;
-      } else {
-        return out;
-      }
+      continue;
+    }
+    // Blanks between "=" and the line end are padding a relay added.
+    size_t j = i + 1;
+    while (j < n && (text[j] == ' ' || text[j] == '\t')) ++j;
+    if (j < n && (text[j] == '\r' || text[j] == '\n')) {
+      // Soft line break: drop the "=" and the line end (CR LF, CR or LF).
+      i = j + ((text[j] == '\r' && j + 1 < n && text[j + 1] == '\n') ? 2 : 1);
+      continue;
+    }
+    if (j == n) break;  // a soft break at the very end
+    int hi = i + 1 < n ? HexValue(text[i + 1]) : -1, lo = i + 2 < n ? HexValue(text[i + 2]) : -1;
+    if (hi >= 0 && lo >= 0) {
+      char b = static_cast<char>(hi * 16 + lo);
+      if (b == '\0') break;
+      out.push_back(b);
+      i += 3;
     } else {
-      out.push_back(c);
+      // Not an escape ("=@", "=G1", a URL's "?a=b"): kept as it stands.
+      out.push_back('=');
       ++i;
     }
   }
@@ -224,51 +236,38 @@ void UUDecodeLine(std::string_view line, std::string& out) {
   out.append(reinterpret_cast<const char*>(bytes), n);
 }
 
-std::string UUDecodeBlock(const StringList& lines, const std::string& directory) {
+cUUDecodedFile UUDecodeBlock(const StringList& lines, const std::string& directory) {
   std::vector<std::string_view> views(lines.begin(), lines.end());
   return UUDecodeBlock(views, directory);
 }
 
-std::string UUDecodeBlock(const std::vector<std::string_view>& lines, const std::string& directory) {
+cUUDecodedFile UUDecodeBlock(const std::vector<std::string_view>& lines, const std::string& directory) {
   size_t begin = 0;
   for (; begin < lines.size(); ++begin)
     if (lines[begin].size() >= 6 && LowerCaseAscii(std::string_view(lines[begin]).substr(0, 6)) == "begin ") break;
-  if (begin == lines.size()) return "";
+  if (begin == lines.size()) return {};
   std::string rest(lines[begin].substr(6));
   size_t blank = rest.find(' ');
   if (blank != std::string::npos) rest = rest.substr(blank);
-  std::string name = SanitizeAttachmentName(TrimBlanks(rest));
-  if (name.empty()) name = "No name";
-  std::string path = directory + name;
-
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) throw FileError::FromErrno("Cannot create file", path, errno);
-  std::string out;
-  auto flush = [&](bool force) {
-    if (!force && out.size() < (1 << 16)) return;
-    size_t off = 0;
-    while (off < out.size()) {
-      ssize_t w = ::write(fd, out.data() + off, out.size() - off);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        int err = errno;
-        ::close(fd);
-        throw FileError::FromErrno("Cannot write file", path, err);
-      }
-      off += static_cast<size_t>(w);
+  cUUDecodedFile result;
+  result.name = SanitizeAttachmentName(TrimBlanks(rest));
+  if (result.name.empty()) result.name = "No name";
+  result.path = CreateTempFileIn(directory, ".uudecode-", ".part");
+  try {
+    cAttachmentFileWriter out(result.path);
+    for (size_t i = begin + 1; i < lines.size(); ++i) {
+      std::string_view l = lines[i];
+      if (l == "end" || l == "`") break;
+      if (l.empty()) continue;
+      UUDecodeLine(l, out.Buffer());
+      out.Flush(false);
     }
-    out.clear();
-  };
-  for (size_t i = begin + 1; i < lines.size(); ++i) {
-    std::string_view l = lines[i];
-    if (l == "end" || l == "`") break;
-    if (l.empty()) continue;
-    UUDecodeLine(l, out);
-    flush(false);
+    out.Close();
+  } catch (...) {
+    ::unlink(result.path.c_str());
+    throw;
   }
-  flush(true);
-  ::close(fd);
-  return path;
+  return result;
 }
 
 }  // namespace qm

@@ -43,15 +43,24 @@ std::string Base64EncodeLine(std::string_view data);
 constexpr std::size_t Base64EncodedLength(std::size_t n) { return (n + 2) / 3 * 4; }
 
 // Quoted-printable and the "Q" words of headers (`underscores_to_blanks`
-// true). An invalid escape gives "@"; a decoded NUL ends the text.
+// true). An "=" that starts no escape stays as it is, with what follows it;
+// a decoded NUL ends the text.
 std::string DecodeQuotedPrintable(std::string_view text, bool underscores_to_blanks);
 
-// Decodes one UU block (its begin line first) into a new file in
-// `directory` named after the begin line (directory parts of that name are
-// dropped, so the file stays inside `directory`). Returns the path, or ""
-// when the lines hold no begin line. File errors throw qm::FileError.
-std::string UUDecodeBlock(const StringList& lines, const std::string& directory);
-std::string UUDecodeBlock(const std::vector<std::string_view>& lines, const std::string& directory);
+// A UU block decoded into a file: its path and the file name its begin line
+// gives (directory parts dropped, made safe; "No name" when there is none).
+struct cUUDecodedFile {
+  std::string path;
+  std::string name;
+};
+
+// Decodes one UU block (its begin line first) into a new file of a unique
+// temporary name in `directory`; the name from the begin line is only
+// returned, never used as a path, so a message cannot pick the file written.
+// The path is "" when the lines hold no begin line. File errors throw
+// qm::FileError.
+cUUDecodedFile UUDecodeBlock(const StringList& lines, const std::string& directory);
+cUUDecodedFile UUDecodeBlock(const std::vector<std::string_view>& lines, const std::string& directory);
 
 // Decodes one UU body line (the count character first); appends its bytes.
 void UUDecodeLine(std::string_view line, std::string& out);

@@ -47,7 +47,6 @@ TEST(ParseInternetDate, ReadsTheShapesMailCarries) {
       {"Tue, 12 Dec 2000 11:25:32 -0500", At(2000, 12, 12, 16, 25, 32)},
       {"12 Dec 2000 11:25:32 +0000 (GMT)", At(2000, 12, 12, 11, 25, 32)},
       {"Tue, 12 Dec 2000 11:25:32 0500", At(2000, 12, 12, 11, 25, 32)},  // no sign: GMT
-      {"Tue, 12 Dec 2000 11:25:32 EST", At(2000, 12, 12, 11, 25, 32)},   // names: GMT
       {"Tue, 12 Dec 2000 11:25 -0500", At(2000, 12, 12, 16, 25, 0)},
       {"Tue, 12 Dec 00 11:25:32 -0500", At(2000, 12, 12, 16, 25, 32)},
       {"Tue, 12 Dec 99 11:25:32 +0000", At(2099, 12, 12, 11, 25, 32)},
@@ -59,6 +58,25 @@ TEST(ParseInternetDate, ReadsTheShapesMailCarries) {
       {"Tue, 12 December 2000 11:25:32 +0000 extra tokens", At(2000, 12, 12, 11, 25, 32)},
       {"Thu, 29 Feb 2024 23:59:59 +2300", At(2024, 2, 29, 0, 59, 59)},
       {"Tue, 12 Dec 2000 11:25:32 PMT", At(2000, 12, 12, 23, 25, 32)},  // only two letters count
+      // Folded fields, short hours and the zone names of the old standard.
+      {"Tue, 12 Dec 2000\t11:25:32 -0500", At(2000, 12, 12, 16, 25, 32)},      // folded with a tab
+      {"Tue, 12 Dec 2000\r\n\t11:25:32 -0500", At(2000, 12, 12, 16, 25, 32)},  // fold kept in the text
+      {"\t12\tDec\t2000\t11:25:32\t+0100", At(2000, 12, 12, 10, 25, 32)},
+      {"Tue, 12 Dec 2000 9:25:32 -0500", At(2000, 12, 12, 14, 25, 32)},       // one-digit hour
+      {"Tue, 2 Dec 2000 9:05 +0000", At(2000, 12, 2, 9, 5, 0)},
+      {"Tue, 12 Dec 2000 9:25:32 PM +0000", At(2000, 12, 12, 21, 25, 32)},
+      {"Tue, 12 Dec 2000 11:25:32 EST", At(2000, 12, 12, 16, 25, 32)},
+      {"Tue, 12 Dec 2000 11:25:32 EDT", At(2000, 12, 12, 15, 25, 32)},
+      {"Tue, 12 Dec 2000 11:25:32 CST", At(2000, 12, 12, 17, 25, 32)},
+      {"Tue, 12 Dec 2000 11:25:32 CDT", At(2000, 12, 12, 16, 25, 32)},
+      {"Tue, 12 Dec 2000 11:25:32 MST", At(2000, 12, 12, 18, 25, 32)},
+      {"Tue, 12 Dec 2000 11:25:32 MDT", At(2000, 12, 12, 17, 25, 32)},
+      {"Tue, 12 Dec 2000 11:25:32 pst", At(2000, 12, 12, 19, 25, 32)},
+      {"Tue, 12 Dec 2000 11:25:32 PDT", At(2000, 12, 12, 18, 25, 32)},
+      {"Tue, 12 Dec 2000 11:25:32 UT", At(2000, 12, 12, 11, 25, 32)},
+      {"Tue, 12 Dec 2000 11:25:32 Z", At(2000, 12, 12, 11, 25, 32)},   // military: -0000
+      {"Tue, 12 Dec 2000 11:25:32 Q", At(2000, 12, 12, 11, 25, 32)},
+      {"Tue, 12 Dec 2000 11:25:32 CEST", At(2000, 12, 12, 11, 25, 32)},  // unknown names: -0000
   };
   for (const auto& c : cases) ExpectSameSecond(ParseInternetDate(c.text), c.want, c.text);
 }
@@ -67,7 +85,10 @@ TEST(ParseInternetDate, BrokenShapesGiveZero) {
   ZoneGuard utc("UTC0");
   const char* cases[] = {
       "Tue, 12 Dec 2000",                      // three tokens
-      "Tue, 12 Dec 2000 9:25:32 -0500",        // one-digit hour
+      "Tue, 12 Dec 2000 111:25:32 -0500",      // three-digit hour
+      "Tue, 12 Dec 2000 11:25:32:10 -0500",    // four fields
+      "Tue, 12 Dec 2000 11: -0500",
+      "Tue, 12 Dec 2000 11:+5:00 -0500",
       "Tue, 12 Dec 2000 12:10:00 PM -0500",    // hour 24
       "Tue, 31 Feb 2000 11:25:32 +0000",       // no such day
       "Tue, 0 Dec 2000 11:25:32 +0000",
@@ -83,7 +104,6 @@ TEST(ParseInternetDate, BrokenShapesGiveZero) {
       "(((",
       "a b c d",
       "12 D 2000 11:25:32",
-      "\t12\tDec\t2000\t11:25:32",             // tabs do not separate
   };
   for (const char* c : cases) EXPECT_EQ(ParseInternetDate(c), 0.0) << c;
 }

@@ -89,7 +89,14 @@ TEST(QuotedPrintable, Table) {
   } cases[] = {
       {"a=3Db", false, "a=b"},
       {"a=3db", false, "a=b"},
-      {"a=ZZb", false, "a@b"},
+      // Not escapes: kept as they stand, so links survive.
+      {"a=ZZb", false, "a=ZZb"},
+      {"=@", false, "=@"},
+      {"=G1 and =1G", false, "=G1 and =1G"},
+      {"https://x.example/?a=b&c=d=3D", false, "https://x.example/?a=b&c=d="},
+      {"a==3D", false, "a=="},
+      {"tail=  \r\nnext", false, "tailnext"},  // blanks before a soft break
+      {"tail= \t", false, "tail"},
       {"line=\r\nnext", false, "linenext"},
       {"line=\nnext", false, "linenext"},  // a bare LF line end loses no text
       {"A_B", true, "A B"},
@@ -97,8 +104,8 @@ TEST(QuotedPrintable, Table) {
       {"snake_case", false, "snake_case"},
       {"Caf=E9 au lait", true, "Caf\xE9 au lait"},
       {"end=", false, "end"},
-      {"end=4", false, "end"},
-      {"x=4", false, "x"},
+      {"end=4", false, "end=4"},
+      {"x=4", false, "x=4"},
       {"before=00after", false, "before"},  // a decoded NUL ends the text
       {"=C3=A9t=C3=A9", false, "\xC3\xA9t\xC3\xA9"},
       {"", false, ""},
@@ -133,18 +140,24 @@ TEST(UUDecode, LinesAndCounts) {
 TEST(UUDecode, BlockIntoFile) {
   TempDir dir;
   StringList lines = {"begin 644 cat.txt", "#8V%T", "", "`", "#9&]G", "end"};
-  std::string path = UUDecodeBlock(lines, dir.path());
-  EXPECT_EQ(path, dir.path() + "cat.txt");
-  EXPECT_EQ(ReadFileBytes(path), "cat");  // stops at the grave accent line
+  cUUDecodedFile first = UUDecodeBlock(lines, dir.path());
+  EXPECT_EQ(first.name, "cat.txt");
+  EXPECT_EQ(ReadFileBytes(first.path), "cat");  // stops at the grave accent line
 
-  // No "end": all decoded lines still give the file; an existing file is replaced.
-  std::string again = UUDecodeBlock(StringList{"BEGIN 600 cat.txt", "#8V%T", "#9&]G"}, dir.path());
-  EXPECT_EQ(ReadFileBytes(again), "catdog");
+  // No "end": all decoded lines still give the file. The same name again
+  // gets a new file: the name from the message is never the path.
+  cUUDecodedFile again = UUDecodeBlock(StringList{"BEGIN 600 cat.txt", "#8V%T", "#9&]G"}, dir.path());
+  EXPECT_EQ(ReadFileBytes(again.path), "catdog");
+  EXPECT_NE(again.path, first.path);
+  EXPECT_EQ(ReadFileBytes(first.path), "cat");
 
-  EXPECT_EQ(UUDecodeBlock(StringList{"no block", "#8V%T"}, dir.path()), "");
-  // A name with directories stays inside the directory.
-  std::string inside = UUDecodeBlock(StringList{"begin 644 ../../evil.sh", "#8V%T"}, dir.path());
-  EXPECT_EQ(inside, dir.path() + "evil.sh");
+  EXPECT_EQ(UUDecodeBlock(StringList{"no block", "#8V%T"}, dir.path()).path, "");
+  for (const char* begin : {"begin 644 ../../evil.sh", "begin 644 /etc/evil.sh"}) {
+    cUUDecodedFile inside = UUDecodeBlock(StringList{begin, "#8V%T"}, dir.path());
+    EXPECT_EQ(inside.name, "evil.sh");
+    EXPECT_EQ(inside.path.rfind(dir.path(), 0), 0u) << inside.path;
+    EXPECT_EQ(inside.path.find('/', dir.path().size()), std::string::npos) << inside.path;
+  }
   // The file cannot be created: an exception for the caller.
   EXPECT_THROW(UUDecodeBlock(StringList{"begin 644 x", "#8V%T"}, dir.path() + "missing/"), std::exception);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "message/attachment_names.h"
 #include "message/transfer_encodings.h"
 #include "parser_test_support.h"
 
@@ -81,6 +82,37 @@ TEST_F(ParserHostile, ManyUUBlocksAndPartsStayLinear) {
   for (int i = 0; i < 20000; ++i) parts += "--q\r\n\r\nline\r\n";
   Parse(parts);
   EXPECT_EQ(msg_.Body->size(), 20000u);
+}
+
+// A message whose UU blocks name the file it is being parsed from, other
+// temporary files and paths outside: parsed as the fetch does (received into
+// a temporary file, parsed from there), it leaves every file but its own
+// attachments untouched.
+TEST_F(ParserHostile, UUBlocksCannotReachTheFileBeingParsed) {
+  std::string neighbour = MakeTempFileName();
+  WriteFileAtomically(neighbour, "keep me");
+  std::string path = MakeTempFileName();
+  std::string own = ExtractFileName(path), other = ExtractFileName(neighbour);
+  std::string text = Text({"Subject: gotcha", "", "before", "begin 644 " + own, "M" + std::string(60, '`'), "end",
+                           "begin 644 " + other, "#8V%T", "end", "begin 644 ../Temp/" + own, "#8V%T", "end",
+                           "begin 644 " + TempDir + own, "#8V%T", "end", "after"});
+  // Long enough that cutting it short would fault the mapping the parse reads.
+  text += std::string(64 * 1024, 'x') + "\r\n";
+  WriteFileAtomically(path, text);
+  InitMessage(msg_);
+  ParseMessageFile(path, msg_);
+
+  EXPECT_EQ(ReadFileBytes(path), text);
+  EXPECT_EQ(ReadFileBytes(neighbour), "keep me");
+  EXPECT_EQ(ListDirectory(TempDir).size(), 2u);
+  EXPECT_EQ(AttachmentNames(), (StringList{own, other, own.substr(0, own.size() - 4) + " (1).tmp",
+                                           own.substr(0, own.size() - 4) + " (2).tmp"}));
+  EXPECT_EQ(Attachment(0), std::string(45, '\0'));
+  EXPECT_EQ(Attachment(1), "cat");
+  EXPECT_EQ(msg_.Body->front(), "before");
+  EXPECT_TRUE(Reports().empty());
+  // No decoding leftovers beside the attachments.
+  EXPECT_EQ(ListDirectory(AttachmentsDir).size(), 4u);
 }
 
 TEST_F(ParserHostile, FuzzFindings) {

@@ -45,10 +45,10 @@ TEST_F(ParserShapes, RealWorldMessages) {
        {"<div dir=\"ltr\">Here is the invoice " + mdash + " thanks!</div>"},
        {"Rechnung M\xC3\xA4rz.pdf"},
        {"attachment.pdf"}},
-      {"forwarded_inline.eml", "Original", "Eve Adams", "eve@example.com", false,
-       {"Original text, na\xC3\xAFve.", "", "Trailer after the embedded message."},
-       {},
-       {}},
+      {"forwarded_inline.eml", "Fwd: Original", "bob@example.net", "bob@example.net", false,
+       {"See the message below.", "", "", "Trailer after the embedded message."},
+       {"Original.eml"},
+       {""}},
       {"rfc2231_names.eml", "names", "a@example.org", "a@example.org", false,
        {"Three files."},
        {"\xE2\x82\xAC rates.pdf", "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln.txt", ".bashrc"},
@@ -87,13 +87,18 @@ TEST_F(ParserShapes, RealWorldMessages) {
   }
 }
 
-TEST_F(ParserShapes, ForwardedInlineMessageReplacesTheRecord) {
-  Parse(FixtureBytes("forwarded_inline.eml"));
-  EXPECT_EQ(msg_.From, "\"Eve Adams\" <eve@example.com>");
-  EXPECT_EQ(msg_.Date, ParseInternetDate("Wed, 6 Mar 2024 12:00:00 +0000"));
+TEST_F(ParserShapes, ForwardedInlineMessageKeepsTheOuterRecord) {
+  std::string text = FixtureBytes("forwarded_inline.eml");
+  Parse(text);
+  EXPECT_EQ(msg_.From, "bob@example.net");
+  EXPECT_EQ(msg_.Date, ParseInternetDate("Thu, 7 Mar 2024 09:00:00 +0000"));
   ASSERT_FALSE(msg_.Headers->empty());
-  EXPECT_EQ(msg_.Headers->front(), "From: \"Eve Adams\" <eve@example.com>");
+  EXPECT_EQ(msg_.Headers->front(), "From: bob@example.net");
   EXPECT_EQ(msg_.Headers->size(), 5u);
+  // The attached message is kept whole, headers included.
+  std::string inner = Attachment(0);
+  EXPECT_EQ(inner.rfind("From: \"Eve Adams\" <eve@example.com>\r\nSubject: Original\r\n", 0), 0u) << inner;
+  EXPECT_NE(inner.find("Original text, na=EFve."), std::string::npos);
 }
 
 TEST_F(ParserShapes, NamedTextSavedAndBase64Decoded) {
@@ -128,7 +133,7 @@ TEST_F(ParserShapes, MixedTextAndPdfAttachment) {
   EXPECT_EQ(AttachmentNames(), StringList{"a (1).pdf"});
 }
 
-TEST_F(ParserShapes, SameNameTwiceAndUnderscoresInNames) {
+TEST_F(ParserShapes, SameNameTwiceAndUnderscoresKeptInNames) {
   std::string doc = Base64EncodeBytes("doc");
   Parse(Text({"Content-Type: multipart/mixed; boundary=s", "", "--s", "Content-Type: application/msword",
               "Content-Disposition: attachment; filename=report.doc", "Content-Transfer-Encoding: base64", "", doc,
@@ -137,7 +142,7 @@ TEST_F(ParserShapes, SameNameTwiceAndUnderscoresInNames) {
               "Content-Disposition: attachment", "", "notes", "--s",
               "Content-Type: text/plain", "Content-Transfer-Encoding: quoted-printable", "", "snake_case=3Dyes",
               "--s--"}));
-  EXPECT_EQ(AttachmentNames(), (StringList{"report.doc", "report (1).doc", "my file.txt"}));
+  EXPECT_EQ(AttachmentNames(), (StringList{"report.doc", "report (1).doc", "my_file.txt"}));
   EXPECT_EQ(*msg_.Body, StringList{"snake_case=yes"});
 }
 
@@ -221,7 +226,8 @@ TEST_F(ParserShapes, DeepNestingStaysText) {
             "\r\nContent-Type: message/rfc822\r\nContent-Disposition: inline\r\n\r\n" + inner + "--m" +
             std::to_string(i) + "--\r\n";
   Parse(inner);
-  EXPECT_EQ(msg_.Subject, "level " + std::to_string(depth - 50));
+  EXPECT_EQ(msg_.Subject, "level " + std::to_string(depth));
+  EXPECT_EQ(AttachmentNames(), StringList{"level " + std::to_string(depth - 1) + ".eml"});
 }
 
 TEST_F(ParserShapes, FailedAttachmentsAreReportedAndParsingGoesOn) {
@@ -261,8 +267,31 @@ TEST_F(ParserShapes, ExtractUUEAttachmentOneBlockAtATime) {
   EXPECT_FALSE(ExtractUUEAttachment(msg_, body, 0));
   EXPECT_EQ(AttachmentNames(), (StringList{"one.txt", "two.txt"}));
   EXPECT_EQ(Attachment(1), "dog");
-  // The decoding leftovers are gone from the temporary directory.
+  // The decoding leftovers are gone, and nothing was written to the
+  // temporary directory.
   EXPECT_FALSE(FileExists(TempDir + "one.txt"));
+  EXPECT_EQ(ListDirectory(AttachmentsDir).size(), 2u);
+}
+
+// Names that would show as something they are not once displayed.
+TEST(SanitizeAttachmentName, DropsInvisibleAndDirectionCharacters) {
+  struct Case {
+    std::string name, want;
+  } cases[] = {
+      {"Invoice \u202Efdp.desktop", "Invoice fdp.desktop"},            // right-to-left override
+      {"a\u202A\u202B\u202C\u202Db.txt", "ab.txt"},                 // embeddings, pop
+      {"\u2066x\u2067y\u2068z\u2069.sh", "xyz.sh"},                 // isolates
+      {"r\u200Ee\u200Fport.pdf", "report.pdf"},                      // marks
+      {"zero\u200Bwidth\u2060\uFEFF.exe", "zerowidth.exe"},          // invisible joiners, BOM
+      {"soft\u00ADhyphen\u061C.doc", "softhyphen.doc"},              // soft hyphen, Arabic mark
+      {"c1\u0085\u009B.txt", "c1.txt"},                               // C1 controls
+      {"\U000E0041tag.txt", "tag.txt"},                                // tag characters
+      {"caf\u00E9 \u05E9\u05DC\u05D5\u05DD \u65E5\u672C.pdf",     // real letters stay
+       "caf\u00E9 \u05E9\u05DC\u05D5\u05DD \u65E5\u672C.pdf"},
+      {"latin1 \xE9t\xE9.txt", "latin1 \xE9t\xE9.txt"},               // bytes that are no UTF-8 stay
+      {"\u202E", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SanitizeAttachmentName(c.name), c.want) << c.name;
 }
 
 TEST_F(ParserShapes, UniqueNamesAndTempFiles) {
@@ -298,6 +327,7 @@ TEST_F(ParserShapes, UniqueNamesAndTempFiles) {
   std::string t1 = MakeTempFileName(), t2 = MakeTempFileName();
   EXPECT_NE(t1, t2);
   EXPECT_EQ(t1.rfind(TempDir + "Temp", 0), 0u);
+  EXPECT_EQ(t1.size(), TempDir.size() + 4 + 6 + 4);  // six random characters
   EXPECT_EQ(ExtractFileExt(t1), ".tmp");
   EXPECT_TRUE(FileExists(t1));
 }

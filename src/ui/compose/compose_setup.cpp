@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "message/address_display.h"
 #include "message/hebrew_calendar.h"
 #include "message/text_to_html.h"
 #include "platform/locale_format.h"
@@ -46,9 +47,9 @@ std::string NumberedSubject(const std::string& subject, const std::string& prefi
 }
 
 std::string ReplyAllRecipients(const cMailMessage& source) {
-  std::string to = source.To;
-  if (!source.CC.empty()) to += "," + source.CC;
-  if (!source.BCC.empty()) to += "," + source.BCC;
+  std::string to = DecodeAddressesForDisplay(source.To);
+  if (!source.CC.empty()) to += "," + DecodeAddressesForDisplay(source.CC);
+  if (!source.BCC.empty()) to += "," + DecodeAddressesForDisplay(source.BCC);
   return to;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "message/address_display.h"
 #include "platform/locale_format.h"
 #include "shell/text_utils.h"
 #include "store/mail_message.h"
@@ -32,7 +33,7 @@ cMsgRow MsgRowOf(const std::string& key, cMailMessage&& msg) {
   r.subject = std::move(msg.Subject);
   r.from = std::move(msg.From);
   r.from_name = std::move(msg.FromName);
-  r.to = std::move(msg.To);
+  r.to = DecodeAddressesForDisplay(msg.To);
   r.account = std::move(msg.Account);
   r.size = msg.Size;
   r.date = msg.Date;

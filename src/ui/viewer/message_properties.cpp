@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "message/address_display.h"
 #include "shell/app_paths.h"
 #include "ui/widgets/qt_text.h"
 
@@ -118,8 +119,8 @@ bool TfrmMessageProperties::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmMessageProperties::LoadProperties(const cMailMessage& message) {
   lblFrom->setText(Q(message.From));
-  lblTo->setText(Q(message.To));
-  lblCC->setText(Q(message.CC));
+  lblTo->setText(Q(DecodeAddressesForDisplay(message.To)));
+  lblCC->setText(Q(DecodeAddressesForDisplay(message.CC)));
   lblSubject->setText(Q(message.Subject));
   lblAccount->setText(Q(message.Account + " (received on " + DateTimeText(message.Date) + ")"));
   memoHeaders->setPlainText(message.Headers ? PlainLines(*message.Headers) : QString());

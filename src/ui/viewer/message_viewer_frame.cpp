@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "message/address_display.h"
 #include "message/line_wrap.h"
 #include "message/text_to_html.h"
 #include "platform/file_system.h"
@@ -221,10 +222,10 @@ void TfraMessageViewer::DisplayMessage(const cMailMessage& message) {
 
   lblSubject->setText(Q(shown_.Subject));
   lblFrom->setText(Q(shown_.From));
-  lblTo->setText(Q(shown_.To));
+  lblTo->setText(Q(DecodeAddressesForDisplay(shown_.To)));
   RepositionHeaderLabels();
 
-  MsgViewer->SetAttachmentFiles(*shown_.Attachments);
+  MsgViewer->SetAttachmentFiles(*shown_.Attachments, *shown_.Headers);
   if (shown_.IsHTML) {
     MsgViewer->setHtml(Q(JoinLines(*shown_.Body)));
   } else {

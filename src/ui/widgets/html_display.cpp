@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QUrl>
 
+#include "message/part_content_ids.h"
 #include "platform/file_system.h"
 #include "shell/text_utils.h"
 #include "ui/widgets/qt_text.h"
@@ -23,23 +24,20 @@ THtmlDisplay::THtmlDisplay(QWidget* parent) : QTextBrowser(parent) {
   });
 }
 
-void THtmlDisplay::SetAttachmentFiles(const StringList& files) { attachments_ = files; }
+void THtmlDisplay::SetAttachmentFiles(const StringList& files, const StringList& header_lines) {
+  attachments_ = files;
+  header_lines_ = header_lines;
+}
 
 std::string THtmlDisplay::FindContentIdFile(const std::string& cid, const StringList& files) {
-  if (cid.empty()) return "";
-  std::string before_at = cid.substr(0, cid.find('@'));
-  for (const std::string& file : files) {
-    std::string name = ExtractFileName(file);
-    if (SameTextAscii(name, cid) || (!before_at.empty() && SameTextAscii(name, before_at))) return file;
-  }
-  return "";
+  return qm::FindContentIdFile(cid, {}, files);
 }
 
 QVariant THtmlDisplay::loadResource(int type, const QUrl& name) {
   QString scheme = name.scheme().toLower();
   if (scheme == "cid" && type == QTextDocument::ImageResource) {
     std::string cid = S(QUrl::fromPercentEncoding(name.path().toUtf8()));
-    std::string file = FindContentIdFile(cid, attachments_);
+    std::string file = qm::FindContentIdFile(cid, header_lines_, attachments_);
     if (!file.empty()) {
       QImage image(Q(file));
       if (!image.isNull()) return image;

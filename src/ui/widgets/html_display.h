@@ -14,8 +14,9 @@ class THtmlDisplay : public QTextBrowser {
  public:
   explicit THtmlDisplay(QWidget* parent = nullptr);
 
-  // Files of the shown message; "cid:" images are looked up among them.
-  void SetAttachmentFiles(const StringList& files);
+  // Files of the shown message; "cid:" images are looked up among them by
+  // the Content-IDs the header lines keep.
+  void SetAttachmentFiles(const StringList& files, const StringList& header_lines = {});
 
   // Resources asked for that were refused (remote or unknown), for diagnosis.
   int refused_resources() const { return refused_; }
@@ -35,6 +36,7 @@ class THtmlDisplay : public QTextBrowser {
 
  private:
   StringList attachments_;
+  StringList header_lines_;
   int refused_ = 0;
 };
 
