@@ -1,10 +1,13 @@
 #include "ui/html_display.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QImage>
 #include <QKeyEvent>
 #include <QUrl>
+#include <map>
 
+#include "message/html_sanitize.h"
 #include "platform/file_system.h"
 #include "shell/text_utils.h"
 #include "ui/qt_text.h"
@@ -21,6 +24,21 @@ THtmlDisplay::THtmlDisplay(QWidget* parent) : QTextBrowser(parent) {
     // anchorClicked only fires on a real click (or Enter on a focused link).
     emit LinkClicked(url.toString());
   });
+}
+
+void THtmlDisplay::SetReceivedHtml(const std::string& html) {
+  // A message names the same few families many times over.
+  std::map<std::string, bool> known;
+  DisplayBody body = SanitizeHtmlForDisplay(html, HtmlDisplayLimits{}, [&known](const std::string& family) {
+    auto it = known.find(family);
+    if (it == known.end()) it = known.emplace(family, QFontDatabase::hasFamily(Q(family))).first;
+    return it->second;
+  });
+  if (body.is_html) {
+    setHtml(Q(body.text));
+  } else {
+    setPlainText(Q(body.text));
+  }
 }
 
 void THtmlDisplay::SetAttachmentFiles(const StringList& files) { attachments_ = files; }

@@ -14,6 +14,10 @@ class THtmlDisplay : public QTextBrowser {
  public:
   explicit THtmlDisplay(QWidget* parent = nullptr);
 
+  // Received HTML, after the pass that keeps the layout bounded; past its
+  // caps the text of the message is shown instead.
+  void SetReceivedHtml(const std::string& html);
+
   // Files of the shown message; "cid:" images are looked up among them.
   void SetAttachmentFiles(const StringList& files);
 

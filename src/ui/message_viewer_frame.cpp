@@ -228,7 +228,7 @@ void TfraMessageViewer::DisplayMessage(const cMailMessage& message) {
 
   MsgViewer->SetAttachmentFiles(*shown_.Attachments);
   if (shown_.IsHTML) {
-    MsgViewer->setHtml(Q(JoinLines(*shown_.Body)));
+    MsgViewer->SetReceivedHtml(JoinLines(*shown_.Body));
   } else {
     if (IsAutoWrapOn()) *shown_.Body = SplitLines(WrapMessageText(JoinLines(*shown_.Body)));
     bool scan = !OptionsIni || OptionsIni->ReadBool("Options", "ScanForLinks", true);
