@@ -1,13 +1,19 @@
 #include "ui/html_display.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStatusTipEvent>
+#include <QTextBlock>
+#include <QToolTip>
 #include <QUrl>
 #include <map>
 
 #include "message/html_sanitize.h"
+#include "message/link_policy.h"
 #include "platform/file_system.h"
 #include "shell/text_utils.h"
 #include "ui/qt_text.h"
@@ -69,6 +75,45 @@ QVariant THtmlDisplay::loadResource(int type, const QUrl& name) {
   // http, https, ftp, file, relative names and everything else: nothing.
   ++refused_;
   return QVariant();
+}
+
+QString THtmlDisplay::AnchorTextAt(const QPoint& pos) const {
+  QTextCursor at = cursorForPosition(pos);
+  QString href = anchorAt(pos);
+  if (href.isEmpty()) return QString();
+  // The anchor may be split into fragments of different formats.
+  QString text;
+  int position = at.position();
+  bool reached = false;
+  for (auto it = at.block().begin(); !it.atEnd(); ++it) {
+    QTextFragment f = it.fragment();
+    bool same = f.charFormat().isAnchor() && f.charFormat().anchorHref() == href;
+    if (!same) {
+      if (reached) break;
+      text.clear();
+      continue;
+    }
+    text += f.text();
+    if (position >= f.position() && position <= f.position() + f.length()) reached = true;
+  }
+  return reached ? text : QString();
+}
+
+void THtmlDisplay::mouseMoveEvent(QMouseEvent* event) {
+  QTextBrowser::mouseMoveEvent(event);
+  QString href = anchorAt(event->position().toPoint());
+  if (href == hovered_) return;
+  hovered_ = href;
+  std::string text = S(AnchorTextAt(event->position().toPoint()));
+  QString tip = href.isEmpty() ? QString() : Q(LinkStatusText(text, S(href)));
+  // Handed up to the window, whose status bar shows it.
+  QStatusTipEvent status(tip);
+  QApplication::sendEvent(this, &status);
+  if (!href.isEmpty() && LinkTextNamesOtherHost(text, S(href))) {
+    QToolTip::showText(event->globalPosition().toPoint(), tip, this);
+  } else {
+    QToolTip::hideText();
+  }
 }
 
 void THtmlDisplay::keyPressEvent(QKeyEvent* event) {

@@ -29,6 +29,9 @@ class THtmlDisplay : public QTextBrowser {
   // case-insensitively.
   static std::string FindContentIdFile(const std::string& cid, const StringList& files);
 
+  // The visible text of the link at a point of the viewport, "" when none.
+  QString AnchorTextAt(const QPoint& pos) const;
+
   QVariant loadResource(int type, const QUrl& name) override;
 
  signals:
@@ -36,10 +39,13 @@ class THtmlDisplay : public QTextBrowser {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // Shows where the link under the mouse goes in the window's status bar.
+  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
   StringList attachments_;
   int refused_ = 0;
+  QString hovered_;
 };
 
 }  // namespace qm

@@ -21,6 +21,7 @@
 #include "ui/attachment_pane.h"
 #include "ui/compose_entry.h"
 #include "ui/html_display.h"
+#include "ui/message_link.h"
 #include "ui/message_properties.h"
 #include "ui/open_link.h"
 #include "ui/qt_text.h"
@@ -151,7 +152,7 @@ TfraMessageViewer::TfraMessageViewer(QWidget* parent, bool in_main_window)
   popCopy = popBody->addAction("&Copy to clipboard", MsgViewer, &QTextEdit::copy);
   popCopy->setObjectName("popCopy");
   popLaunch = popBody->addAction("&Launch as hyperlink", this,
-                                 [this] { OpenLink(S(MsgViewer->textCursor().selectedText().trimmed())); });
+                                 [this] { MsgViewerLinkClick(S(MsgViewer->textCursor().selectedText().trimmed())); });
   popLaunch->setObjectName("popLaunch");
   popSaveToDisk = popBody->addAction("&Save to disk...", this, [this] { SaveMessageAs(""); });
   popSaveToDisk->setObjectName("popSaveToDisk");
@@ -347,7 +348,8 @@ void TfraMessageViewer::ShowProperties() {
   props.exec();
 }
 
-void TfraMessageViewer::MsgViewerLinkClick(const std::string& link) {
+void TfraMessageViewer::MsgViewerLinkClick(const std::string& clicked) {
+  const std::string link = TrimBlanks(clicked);
   if (LowerCaseAscii(link.substr(0, 7)) == "mailto:") {
     CommandLineInfo request;
     request.has_command_line = true;
@@ -355,7 +357,8 @@ void TfraMessageViewer::MsgViewerLinkClick(const std::string& link) {
     OpenComposeForRequest(request);
     return;
   }
-  OpenLink(link);
+  // Received mail: the link may lead anywhere.
+  OpenMessageLink(this, link);
 }
 
 }  // namespace qm

@@ -2,6 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -9,8 +17,10 @@
 #include <string>
 
 #include "message/html_sanitize.h"
+#include "platform/file_system.h"
 #include "shell/app_paths.h"
 #include "test_support/temp_dir.h"
+#include "test_support_ui.h"
 #include "ui/html_display.h"
 #include "ui/message_viewer_frame.h"
 #include "ui/qt_text.h"
@@ -96,6 +106,85 @@ TEST_F(ViewerHostileTest, OrdinaryHtmlMailIsMended) {
   // The commented style sheet applies.
   EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
   frame.ClearMessage();
+}
+
+// A browser stand-in that writes its arguments to a file, one a line.
+std::string FakeBrowser(const std::string& dir) {
+  std::string script = dir + "browser.sh";
+  std::string out = dir + "browser.out";
+  WriteFileAtomically(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out + ".part' && mv '" + out +
+                                  ".part' '" + out + "'\n");
+  ::chmod(script.c_str(), 0755);
+  OptionsIni->WriteBool("Browser", "UseCustom", true);
+  OptionsIni->WriteString("Browser", "Path", script);
+  return out;
+}
+
+// What the browser was given, "" when it was not started within a while.
+std::string BrowserGot(const std::string& out, int ms = 1500) {
+  WaitUntil([&] { return FileExists(out); }, ms);
+  std::string got = FileExists(out) ? ReadFileBytes(out) : "";
+  ::unlink(out.c_str());
+  return got;
+}
+
+TEST_F(ViewerHostileTest, OnlyWebLinksOpenOtherSchemesAskFilesNever) {
+  std::string out = FakeBrowser(dir.path());
+  TfraMessageViewer frame;
+  frame.MsgViewerLinkClick("https://example.org/a?b=1");
+  EXPECT_EQ(BrowserGot(out, 5000), "https://example.org/a?b=1\n");
+
+  // Local files: refused, and said so with the target.
+  for (const char* link : {"file:///etc/passwd", "/etc/passwd", "--new-window=file:///x", "-remote"}) {
+    SCOPED_TRACE(link);
+    QString shown;
+    WhenModalOpens([&](QWidget* w) {
+      shown = w->findChild<QLabel*>("qt_msgbox_label") ? w->findChild<QLabel*>("qt_msgbox_label")->text() : "";
+      w->close();
+    });
+    frame.MsgViewerLinkClick(link);
+    EXPECT_TRUE(shown.contains(link)) << shown.toStdString();
+    EXPECT_EQ(BrowserGot(out, 300), "");
+  }
+
+  // Another scheme: asked first, naming the target; only Yes opens it.
+  for (bool yes : {false, true}) {
+    QString asked;
+    WhenModalOpens([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      ASSERT_NE(box, nullptr);
+      asked = box->text();
+      box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    frame.MsgViewerLinkClick("ssh://admin@host.example");
+    EXPECT_TRUE(asked.contains("ssh://admin@host.example")) << asked.toStdString();
+    EXPECT_EQ(BrowserGot(out, yes ? 5000 : 300), yes ? "ssh://admin@host.example\n" : "");
+  }
+}
+
+TEST_F(ViewerHostileTest, HoveringALinkShowsItsTargetAndMarksADifferentHost) {
+  QMainWindow window;
+  auto* frame = new TfraMessageViewer(&window);
+  window.setCentralWidget(frame);
+  window.statusBar();
+  window.resize(600, 400);
+  window.show();
+  frame->DisplayMessage(HtmlMessage("<p><a href=\"https://evil.example/login\">www.mybank.example</a></p>"
+                                    "<p><a href=\"https://mybank.example/help\">Help pages</a></p>"));
+  auto hover = [&](const QString& text) {
+    QTextCursor found = frame->MsgViewer->document()->find(text);
+    EXPECT_FALSE(found.isNull());
+    QTextCursor at(frame->MsgViewer->document());
+    at.setPosition(found.selectionStart() + static_cast<int>(text.size()) / 2);
+    QTest::mouseMove(frame->MsgViewer->viewport(), frame->MsgViewer->cursorRect(at).center());
+    QApplication::processEvents();
+    return window.statusBar()->currentMessage().toStdString();
+  };
+  std::string bad = hover("www.mybank.example");
+  EXPECT_EQ(bad.rfind("Caution:", 0), 0u) << bad;
+  EXPECT_NE(bad.find("https://evil.example/login"), std::string::npos) << bad;
+  EXPECT_EQ(hover("Help pages"), "https://mybank.example/help");
+  frame->ClearMessage();
 }
 
 }  // namespace
