@@ -1,9 +1,12 @@
 #include "ui/html_display.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QImage>
+#include <QImageReader>
+#include <QPainter>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStatusTipEvent>
@@ -47,7 +50,37 @@ void THtmlDisplay::SetReceivedHtml(const std::string& html) {
   }
 }
 
-void THtmlDisplay::SetAttachmentFiles(const StringList& files) { attachments_ = files; }
+void THtmlDisplay::SetAttachmentFiles(const StringList& files) {
+  attachments_ = files;
+  // Called for every message shown: the image budget starts afresh.
+  image_pixels_ = 0;
+}
+
+QImage THtmlDisplay::ReadImageWithinBudget(QImageReader& reader) {
+  // The header's size, before anything is decoded: a few kilobytes of mail
+  // can otherwise ask for gigabytes.
+  const QSize size = reader.size();
+  const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : -1;
+  if (pixels <= 0) return ImagePlaceholder();
+  if (pixels > kMaxImagePixels - image_pixels_) {
+    ++images_over_budget_;
+    return ImagePlaceholder();
+  }
+  image_pixels_ += pixels;
+  QImage image = reader.read();
+  return image.isNull() ? ImagePlaceholder() : image;
+}
+
+QImage THtmlDisplay::ImagePlaceholder() {
+  QImage image(32, 32, QImage::Format_RGB32);
+  image.fill(QColor(0xE0, 0xE0, 0xE0));
+  QPainter p(&image);
+  p.setPen(QColor(0x90, 0x90, 0x90));
+  p.drawRect(0, 0, 31, 31);
+  p.drawLine(0, 0, 31, 31);
+  p.drawLine(0, 31, 31, 0);
+  return image;
+}
 
 std::string THtmlDisplay::FindContentIdFile(const std::string& cid, const StringList& files) {
   if (cid.empty()) return "";
@@ -65,13 +98,24 @@ QVariant THtmlDisplay::loadResource(int type, const QUrl& name) {
     std::string cid = S(QUrl::fromPercentEncoding(name.path().toUtf8()));
     std::string file = FindContentIdFile(cid, attachments_);
     if (!file.empty()) {
-      QImage image(Q(file));
-      if (!image.isNull()) return image;
+      QImageReader reader(Q(file));
+      return ReadImageWithinBudget(reader);
     }
     ++refused_;
     return QVariant();
   }
-  if (scheme == "data") return QTextBrowser::loadResource(type, name);
+  if (scheme == "data") {
+    if (type != QTextDocument::ImageResource) return QTextBrowser::loadResource(type, name);
+    // Decoded here rather than by the document, so that the budget applies.
+    QByteArray spec = name.toEncoded(QUrl::RemoveScheme);
+    int comma = spec.indexOf(',');
+    if (comma < 0) return ImagePlaceholder();
+    QByteArray payload = QByteArray::fromPercentEncoding(spec.mid(comma + 1));
+    if (spec.left(comma).toLower().endsWith(";base64")) payload = QByteArray::fromBase64(payload);
+    QBuffer buffer(&payload);
+    QImageReader reader(&buffer);
+    return ReadImageWithinBudget(reader);
+  }
   // http, https, ftp, file, relative names and everything else: nothing.
   ++refused_;
   return QVariant();

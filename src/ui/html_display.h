@@ -2,6 +2,8 @@
 // The viewer's HTML display. Received mail is untrusted: nothing is ever
 // fetched from the network (remote images, style sheets, frames), no script
 // runs, and links are only reported, never followed by the display itself.
+#include <QImage>
+#include <QImageReader>
 #include <QTextBrowser>
 #include <string>
 
@@ -24,6 +26,12 @@ class THtmlDisplay : public QTextBrowser {
   // Resources asked for that were refused (remote or unknown), for diagnosis.
   int refused_resources() const { return refused_; }
 
+  // Decoded image pixels allowed for one message; images past it show a
+  // placeholder.
+  static constexpr qint64 kMaxImagePixels = 50'000'000;
+  qint64 image_pixels() const { return image_pixels_; }
+  int images_over_budget() const { return images_over_budget_; }
+
   // The attachment file that a "cid:" reference names, or "" when none does:
   // the part before "@" or the whole id, compared with the file names
   // case-insensitively.
@@ -43,8 +51,13 @@ class THtmlDisplay : public QTextBrowser {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
+  QImage ReadImageWithinBudget(QImageReader& reader);
+  static QImage ImagePlaceholder();
+
   StringList attachments_;
   int refused_ = 0;
+  qint64 image_pixels_ = 0;
+  int images_over_budget_ = 0;
   QString hovered_;
 };
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -105,6 +107,63 @@ TEST_F(ViewerHostileTest, OrdinaryHtmlMailIsMended) {
   ASSERT_FALSE(at.isNull());
   // The commented style sheet applies.
   EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
+  frame.ClearMessage();
+}
+
+TEST_F(ViewerHostileTest, DecodedImagesStayWithinABudgetPerMessage) {
+  // 9 megapixels each, a few kilobytes as PNG.
+  QImage big(3000, 3000, QImage::Format_RGB32);
+  big.fill(Qt::blue);
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(big.save(&buffer, "PNG"));
+  }
+  big = QImage();
+  QImage small(10, 10, QImage::Format_RGB32);
+  small.fill(Qt::red);
+  QByteArray small_png;
+  {
+    QBuffer buffer(&small_png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(small.save(&buffer, "PNG"));
+  }
+  const std::string data_big = "data:image/png;base64," + png.toBase64().toStdString();
+  const std::string data_small = "data:image/png;base64," + small_png.toBase64().toStdString();
+
+  cMailMessage m = HtmlMessage("");
+  std::string html = "<html><body>";
+  for (int i = 1; i <= 5; ++i) {
+    std::string file = dir.path() + "img" + std::to_string(i) + ".png";
+    WriteFileAtomically(file, png.toStdString());
+    AddAttachment(m, file);
+    html += "<img src=\"cid:img" + std::to_string(i) + ".png\">";
+  }
+  // The sixth goes past 50 megapixels; the small one after it still fits.
+  html += "<img src=\"" + data_big + "\"><img src=\"" + data_small + "\"></body></html>";
+  *m.Body = {html};
+  TfraMessageViewer frame;
+  frame.resize(400, 300);
+  frame.show();
+  frame.DisplayMessage(m);
+  QTextDocument* doc = frame.MsgViewer->document();
+  doc->size();
+  QApplication::processEvents();
+  auto shown = [&](const std::string& url) {
+    return doc->resource(QTextDocument::ImageResource, QUrl(Q(url))).value<QImage>().size();
+  };
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(shown("cid:img" + std::to_string(i) + ".png"), QSize(3000, 3000)) << i;
+  EXPECT_NE(shown(data_big), QSize(3000, 3000));
+  EXPECT_EQ(shown(data_small), QSize(10, 10));
+  EXPECT_EQ(frame.MsgViewer->images_over_budget(), 1);
+  EXPECT_LE(frame.MsgViewer->image_pixels(), THtmlDisplay::kMaxImagePixels);
+
+  // The next message has a budget of its own.
+  frame.DisplayMessage(HtmlMessage("<img src=\"" + data_big + "\">"));
+  frame.MsgViewer->document()->size();
+  EXPECT_EQ(frame.MsgViewer->document()->resource(QTextDocument::ImageResource, QUrl(Q(data_big))).value<QImage>().size(),
+            QSize(3000, 3000));
   frame.ClearMessage();
 }
 
