@@ -23,6 +23,7 @@
 #include "shell/app_paths.h"
 #include "test_support/temp_dir.h"
 #include "test_support_ui.h"
+#include "ui/attachment_pane.h"
 #include "ui/html_display.h"
 #include "ui/message_viewer_frame.h"
 #include "ui/qt_text.h"
@@ -165,6 +166,29 @@ TEST_F(ViewerHostileTest, DecodedImagesStayWithinABudgetPerMessage) {
   EXPECT_EQ(frame.MsgViewer->document()->resource(QTextDocument::ImageResource, QUrl(Q(data_big))).value<QImage>().size(),
             QSize(3000, 3000));
   frame.ClearMessage();
+}
+
+TEST_F(ViewerHostileTest, OpeningARunnableAttachmentAsksNamingItsRealNameAndType) {
+  std::string file = dir.path() + "Invoice \xE2\x80\xAE" "fdp.desktop";
+  WriteFileAtomically(file, "[Desktop Entry]\nType=Application\nExec=sh -c true\n");
+  std::string letter = dir.path() + "letter.txt";
+  WriteFileAtomically(letter, "Dear Ann");
+  TAttachmentPane pane;
+  for (bool yes : {false, true}) {
+    QString asked;
+    WhenModalOpens([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      ASSERT_NE(box, nullptr);
+      asked = box->text();
+      box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    EXPECT_EQ(pane.ConfirmOpenRunnable(file), yes);
+    EXPECT_TRUE(asked.contains("Invoice <U+202E>fdp.desktop")) << asked.toStdString();
+    EXPECT_TRUE(asked.contains("desktop entry")) << asked.toStdString();
+    EXPECT_TRUE(asked.contains("application/x-desktop")) << asked.toStdString();
+  }
+  // An ordinary file opens without a question.
+  EXPECT_TRUE(pane.ConfirmOpenRunnable(letter));
 }
 
 // A browser stand-in that writes its arguments to a file, one a line.
