@@ -1,16 +1,14 @@
 // What the client creates is the user's alone, whatever the umask allows, and
 // its instance socket lives where no other user can reach.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/file_system.h"
 #include "platform/private_runtime_dir.h"
+#include "test_support/leftover_socket.h"
 #include "test_support/temp_dir.h"
 
 namespace qm {
@@ -50,16 +48,6 @@ class ScopedEnv {
   bool had_ = false;
   std::string old_;
 };
-
-void MakeSocket(const std::string& path) {
-  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-  ::close(fd);
-}
 
 TEST(FileModes, NewFilesAre0600AndDirectories0700WhateverTheUmask) {
   for (mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}}) {
@@ -132,7 +120,7 @@ TEST(PrivateRuntimeDir, RefusesWhatAnotherUserCouldHavePutInPlace) {
 TEST(PrivateRuntimeDir, ForeignSockets) {
   class TempDir dir;
   std::string mine = dir.path() + "mine";
-  MakeSocket(mine);
+  ASSERT_TRUE(MakeLeftoverSocket(mine));
   EXPECT_FALSE(IsForeignSocket(mine));
   EXPECT_FALSE(IsForeignSocket(dir.path() + "missing"));
   WriteFileAtomically(dir.path() + "file", "x");

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "test_support/leftover_socket.h"
 #include "test_support/temp_dir.h"
 #include "ui/single_instance.h"
 
@@ -57,14 +58,7 @@ TEST(InstanceMarker, ASecondClaimFindsTheRunningInstanceAndLeavesItTheName) {
 TEST(InstanceMarker, TakesOverASocketLeftByAnInstanceThatDied) {
   TempDir dir;
   const std::string path = dir.path() + "QM-AppID";
-  // Bound and closed without unlinking: what a crash leaves behind.
-  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-  ::close(fd);
+  ASSERT_TRUE(MakeLeftoverSocket(path));
   ASSERT_EQ(::access(path.c_str(), F_OK), 0);
   EXPECT_FALSE(ContactRunningInstance(QString::fromStdString(path), false));
 

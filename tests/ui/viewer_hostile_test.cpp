@@ -111,25 +111,22 @@ TEST_F(ViewerHostileTest, OrdinaryHtmlMailIsMended) {
   frame.ClearMessage();
 }
 
+// A PNG of one colour: small as a file, however many pixels it has.
+QByteArray PlainPng(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return png;
+}
+
 TEST_F(ViewerHostileTest, DecodedImagesStayWithinABudgetPerMessage) {
   // 9 megapixels each, a few kilobytes as PNG.
-  QImage big(3000, 3000, QImage::Format_RGB32);
-  big.fill(Qt::blue);
-  QByteArray png;
-  {
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(big.save(&buffer, "PNG"));
-  }
-  big = QImage();
-  QImage small(10, 10, QImage::Format_RGB32);
-  small.fill(Qt::red);
-  QByteArray small_png;
-  {
-    QBuffer buffer(&small_png);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(small.save(&buffer, "PNG"));
-  }
+  const QByteArray png = PlainPng(3000, 3000);
+  const QByteArray small_png = PlainPng(10, 10);
+  ASSERT_FALSE(png.isEmpty());
   const std::string data_big = "data:image/png;base64," + png.toBase64().toStdString();
   const std::string data_small = "data:image/png;base64," + small_png.toBase64().toStdString();
 
