@@ -3,6 +3,7 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -343,10 +344,6 @@ class Serializer {
     }
     if (++elements_ > limits_.max_elements) return false;
     GumboTag tag = node->v.element.tag;
-    if (fate == Fate::kKeep && (tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH)) {
-      Frame* table = NearestKeptTable(stack);
-      if (table && ++table->cells > limits_.max_table_cells) return false;
-    }
     if (frame.table) ++table_depth_;
     if (frame.list) ++list_depth_;
     frame.counted = true;
@@ -361,6 +358,10 @@ class Serializer {
     out += name;
     WriteAttributes(node, out);
     out += '>';
+    if (tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH) {
+      Frame* table = NearestKeptTable(stack);
+      if (table && (table->cells += spans_) > limits_.max_table_cells) return false;
+    }
     if (tag == GUMBO_TAG_STYLE) {
       out += StyleSheetText(node, installed_);
       out += "</style>";
@@ -381,6 +382,7 @@ class Serializer {
 
   void WriteAttributes(const GumboNode* node, std::string& out) {
     const GumboVector& attributes = node->v.element.attributes;
+    spans_ = 1;
     std::string style;
     bool nowrap = false;
     for (unsigned i = 0; i < attributes.length; ++i) {
@@ -396,6 +398,15 @@ class Serializer {
       }
       if (!IsAllowedAttribute(a->name)) continue;
       std::string value = a->value;
+      if (name == "colspan" || name == "rowspan") {
+        // The display builds the whole grid: a span of a million is a million columns.
+        int span = std::clamp(std::atoi(value.c_str()), 1, kMaxSpan);
+        value = std::to_string(span);
+        spans_ *= span;
+      } else if ((name == "width" || name == "height") && value.size() > 5 &&
+                 value.find_first_not_of("0123456789 ") == std::string::npos) {
+        value = "10000";
+      }
       if (name == "face" && installed_) {
         std::string first = FirstInstalled(value, installed_);
         if (!first.empty()) value = first;
@@ -415,8 +426,11 @@ class Serializer {
     }
   }
 
+  static constexpr int kMaxSpan = 100;
+
   const HtmlDisplayLimits& limits_;
   const FontInstalled& installed_;
+  int spans_ = 1;  // grid cells the element last written spans
   int depth_ = 0;
   int table_depth_ = 0;
   int list_depth_ = 0;

@@ -144,6 +144,20 @@ TEST(HtmlSanitize, CapsFollowTheLimitsGiven) {
   EXPECT_TRUE(SanitizeHtmlForDisplay(BigTable(2, 2), tight).is_html);
 }
 
+TEST(HtmlSanitize, SpansAndSizesAreBounded) {
+  DisplayBody body = SanitizeHtmlForDisplay(
+      "<table><tr><td colspan=\"1000000\">wide</td><td rowspan=-5>x</td></tr></table>"
+      "<img src=\"cid:a\" width=\"99999999\" height=\"50%\">");
+  ASSERT_TRUE(body.is_html);
+  EXPECT_NE(body.text.find("<td colspan=\"100\">wide</td><td rowspan=\"1\">x</td>"), std::string::npos) << body.text;
+  EXPECT_NE(body.text.find("width=\"10000\" height=\"50%\""), std::string::npos) << body.text;
+  // Spanned cells count towards the table's size.
+  HtmlDisplayLimits limits;
+  limits.max_table_cells = 150;
+  EXPECT_FALSE(SanitizeHtmlForDisplay("<table><tr><td colspan=100 rowspan=2>a</td></tr></table>", limits).is_html);
+  EXPECT_TRUE(SanitizeHtmlForDisplay("<table><tr><td colspan=100>a</td></tr></table>", limits).is_html);
+}
+
 TEST(HtmlSanitize, MendsWhatTheDisplayGetsWrong) {
   auto installed = [](const std::string& family) { return family == "DejaVu Sans" || family == "Liberation Serif"; };
   std::string html =
