@@ -26,6 +26,7 @@
 #include "ui/attachment_pane.h"
 #include "ui/html_display.h"
 #include "ui/message_viewer_frame.h"
+#include "ui/open_link.h"
 #include "ui/qt_text.h"
 
 namespace qm {
@@ -226,6 +227,10 @@ TEST_F(ViewerHostileTest, OnlyWebLinksOpenOtherSchemesAskFilesNever) {
     EXPECT_TRUE(shown.contains(link)) << shown.toStdString();
     EXPECT_EQ(BrowserGot(out, 300), "");
   }
+
+  // Whoever calls it, nothing that reads as a switch reaches the browser.
+  EXPECT_FALSE(OpenLinkWithBrowser("-remote"));
+  EXPECT_EQ(BrowserGot(out, 300), "");
 
   // Another scheme: asked first, naming the target; only Yes opens it.
   for (bool yes : {false, true}) {
