@@ -91,6 +91,8 @@ int main(int argc, char** argv) {
       {"nested_divs_20000", make(Repeat("<div>x", 20000))},
       {"table_300x300", make("<table>" + Repeat("<tr>" + Repeat("<td>cell</td>", 300) + "</tr>", 300) + "</table>")},
   };
+  // The first display loads fonts and plugins: not part of any figure.
+  ShowMs(frame, [&plain] { return Message(plain, false); });
   double plain_ms = ShowMs(frame, [&plain] { return Message(plain, false); });
   std::printf("plain message of %zu lines: median %.1f ms\n", plain.size(), plain_ms);
   for (const Shape& s : shapes) {

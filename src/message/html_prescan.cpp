@@ -303,12 +303,12 @@ HtmlPrescan PrescanHtml(std::string_view html, int max_depth, int max_tags) {
   return scan;
 }
 
-std::string StrippedHtmlText(std::string_view html) {
+std::string StrippedHtmlText(std::string_view html, size_t enough) {
   HtmlTextBuilder text;
   Tokenizer tokens(html);
   int pre = 0;
   bool skip = false;  // inside a script, a style sheet or the title
-  for (Token t = tokens.Next(); t.kind != Token::kEndOfInput; t = tokens.Next()) {
+  for (Token t = tokens.Next(); t.kind != Token::kEndOfInput && text.size() <= enough; t = tokens.Next()) {
     if (t.kind == Token::kText) {
       if (!skip) text.AddText(DecodeEntities(t.text), pre > 0);
       skip = false;

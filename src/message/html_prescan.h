@@ -18,7 +18,8 @@ HtmlPrescan PrescanHtml(std::string_view html, int max_depth, int max_tags);
 
 // The text of markup without parsing it: tags removed, script and style
 // content skipped, common entities decoded, blocks on lines of their own.
-// For markup past the caps, where an exact parse costs too much.
-std::string StrippedHtmlText(std::string_view html);
+// For markup past the caps, where an exact parse costs too much. Stops once
+// the text is longer than `enough`.
+std::string StrippedHtmlText(std::string_view html, size_t enough = std::string::npos);
 
 }  // namespace qm

@@ -536,7 +536,8 @@ std::string PickInstalledFonts(const std::string& css, const FontInstalled& inst
 DisplayBody SanitizeHtmlForDisplay(std::string_view html, const HtmlDisplayLimits& limits,
                                    const FontInstalled& installed) {
   if (PrescanHtml(html, limits.max_parse_depth, limits.max_parse_tags).past_cap) {
-    return TextInstead(StrippedHtmlText(html), limits);
+    // Only what will be shown is worth extracting.
+    return TextInstead(StrippedHtmlText(html, limits.max_text_bytes), limits);
   }
   ParsedHtml parsed(html);
   if (!parsed.output) return TextInstead("", limits);

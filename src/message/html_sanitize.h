@@ -24,7 +24,7 @@ struct HtmlDisplayLimits {
   int max_table_cells = 2500;  // in one table; past it the text of the HTML is shown instead
   // The text shown instead is cut after this much; the display lays out
   // plain text at a few thousand lines in the time allowed.
-  size_t max_text_bytes = 100000;
+  size_t max_text_bytes = 64000;
   int max_text_lines = 2000;
 };
 

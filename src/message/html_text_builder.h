@@ -14,6 +14,7 @@ class HtmlTextBuilder {
   // A blank before the next text, unless a line starts there (between cells).
   void Separate();
   std::string Finish();
+  size_t size() const { return out_.size(); }
 
  private:
   std::string out_;
