@@ -112,6 +112,16 @@ TEST_F(ViewerHostileTest, OrdinaryHtmlMailIsMended) {
   frame.ClearMessage();
 }
 
+// Answers the next question box with Yes or No and keeps its text.
+void AnswerNextQuestion(bool yes, QString& asked) {
+  WhenModalOpens([&asked, yes](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    asked = box->text();
+    box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+  });
+}
+
 // A PNG of one colour: small as a file, however many pixels it has.
 QByteArray PlainPng(int width, int height) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -174,12 +184,7 @@ TEST_F(ViewerHostileTest, OpeningARunnableAttachmentAsksNamingItsRealNameAndType
   TAttachmentPane pane;
   for (bool yes : {false, true}) {
     QString asked;
-    WhenModalOpens([&](QWidget* w) {
-      auto* box = qobject_cast<QMessageBox*>(w);
-      ASSERT_NE(box, nullptr);
-      asked = box->text();
-      box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
-    });
+    AnswerNextQuestion(yes, asked);
     EXPECT_EQ(pane.ConfirmOpenRunnable(file), yes);
     EXPECT_TRUE(asked.contains("Invoice <U+202E>fdp.desktop")) << asked.toStdString();
     EXPECT_TRUE(asked.contains("desktop entry")) << asked.toStdString();
@@ -235,12 +240,7 @@ TEST_F(ViewerHostileTest, OnlyWebLinksOpenOtherSchemesAskFilesNever) {
   // Another scheme: asked first, naming the target; only Yes opens it.
   for (bool yes : {false, true}) {
     QString asked;
-    WhenModalOpens([&](QWidget* w) {
-      auto* box = qobject_cast<QMessageBox*>(w);
-      ASSERT_NE(box, nullptr);
-      asked = box->text();
-      box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
-    });
+    AnswerNextQuestion(yes, asked);
     frame.MsgViewerLinkClick("ssh://admin@host.example");
     EXPECT_TRUE(asked.contains("ssh://admin@host.example")) << asked.toStdString();
     EXPECT_EQ(BrowserGot(out, yes ? 5000 : 300), yes ? "ssh://admin@host.example\n" : "");
