@@ -93,6 +93,7 @@ void AppendEscaped(std::string& out, std::string_view text, bool blanks) {
 std::string ConvertLine(std::string_view line) {
   std::vector<Link> links;
   AddPrefixedLink(line, "http://", links);
+  AddPrefixedLink(line, "https://", links);
   AddPrefixedLink(line, "ftp://", links);
   if (FindFree(line, "mailto:", links) != std::string_view::npos)
     AddPrefixedLink(line, "mailto:", links);

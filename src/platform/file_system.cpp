@@ -58,7 +58,8 @@ int64_t FileSizeOf(const std::string& path) {
 bool CreateDir(const std::string& path) {
   std::string p = ExcludeTrailingSlash(path);
   if (p.empty()) return false;
-  return ::mkdir(p.c_str(), 0777) == 0 || DirectoryExists(p);
+  // Mail and settings are the user's alone; the umask may only tighten this.
+  return ::mkdir(p.c_str(), 0700) == 0 || DirectoryExists(p);
 }
 
 bool ForceDirectories(const std::string& path) {
@@ -112,10 +113,10 @@ void WriteFileAtomically(const std::string& path, std::string_view data) {
   if (fd < 0) throw FileError::FromErrno("Cannot create file", path, errno);
   std::string tmp(buf.data());
   try {
-    // Keep the permissions of the file being replaced, if any.
+    // Keep the permissions of the file being replaced, if any; a new file
+    // keeps the temporary file's 0600.
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-    else ::fchmod(fd, 0644);
     WriteAll(fd, data, path);
     if (::fsync(fd) != 0) throw FileError::FromErrno("Cannot write file", path, errno);
     if (::close(fd) != 0) {

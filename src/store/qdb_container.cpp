@@ -211,8 +211,8 @@ int64_t WriteQdbContainer(const std::string& target, const std::vector<QdbSegmen
   const std::string tmp(name.data());
   try {
     struct stat st;
+    // A new mailbox keeps the temporary file's 0600.
     if (::stat(target.c_str(), &st) == 0) ::fchmod(out.get(), st.st_mode & 07777);
-    else ::fchmod(out.get(), 0644);
     std::string head(kFileMagic, 4);
     std::optional<QdbKey> key;
     if (!password.empty()) {

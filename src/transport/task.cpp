@@ -1,5 +1,8 @@
 #include "transport/task.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -155,7 +158,10 @@ bool cTask::RunTask() {
 
 void cTask::OpenLogFile() {
   const std::string path = LogFilePath(GetTaskType());
-  log_file_ = std::fopen(path.c_str(), "ab");
+  // Logs hold mail traffic: the user's alone.
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  log_file_ = fd < 0 ? nullptr : ::fdopen(fd, "ab");
+  if (fd >= 0 && !log_file_) ::close(fd);
   if (!log_file_) {
     // The task runs on without its log file.
     logging_enabled_ = false;

@@ -66,6 +66,11 @@ TEST(HtmlLinks, Table) {
       {"see http://example.com/a?b=1, ok",
        "see&nbsp;" + WebLink("http://example.com/a?b=1") + ",&nbsp;ok<br>"},
       {"ftp://files.example.org/pub;x", WebLink("ftp://files.example.org/pub") + ";x<br>"},
+      // Secure web addresses are links too, the first of them as well.
+      {"see https://example.com/a?b=1, ok",
+       "see&nbsp;" + WebLink("https://example.com/a?b=1") + ",&nbsp;ok<br>"},
+      {"https://a.example https://b.example http://c.example",
+       WebLink("https://a.example") + "&nbsp;https://b.example&nbsp;" + WebLink("http://c.example") + "<br>"},
       // Only the first address of a kind is linked.
       {"http://a.example http://b.example",
        WebLink("http://a.example") + "&nbsp;http://b.example<br>"},

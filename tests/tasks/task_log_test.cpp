@@ -2,6 +2,7 @@
 // log, and a log that cannot be written.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/file_system.h"
 #include "platform/locale_format.h"
@@ -35,6 +36,18 @@ TEST_F(TaskLogTest, BannerThenTheTaskLinesWithCrLf) {
   EXPECT_EQ(lines[8], "+OK");
   const std::string raw = ReadFileBytes(PopLog());
   EXPECT_EQ(raw.substr(raw.size() - 5), "+OK\r\n");
+}
+
+TEST_F(TaskLogTest, ANewLogIsTheUsersAlone) {
+  OptionsIni->WriteBool("Logging", "POP3", true);
+  const mode_t old = ::umask(022);
+  Queue("Home", [](ScriptedTask& t) { t.LogLine("PASS secret", kLogBlue); });
+  const bool ran = host_->RunQueued();
+  ::umask(old);
+  ASSERT_TRUE(ran);
+  struct stat st {};
+  ASSERT_EQ(::stat(PopLog().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(TaskLogTest, ALogLargerThanTheLimitIsEmptiedAtTheNextStart) {

@@ -4,32 +4,40 @@
 #include <unistd.h>
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFileInfo>
 #include <QLocalSocket>
 #include <QMetaObject>
 #include <cstdlib>
 
+#include "platform/private_runtime_dir.h"
+
 namespace qm {
 
-QString InstanceServerName(const std::string& app_dir) {
+QString InstanceServerName(const std::string& app_dir, std::string* error) {
   QString name = QString("QM-AppID-%1").arg(static_cast<qulonglong>(::getuid()));
   const char* home = std::getenv("QUILLMAR_HOME");
   if (home && *home) {
     QByteArray h = QCryptographicHash::hash(QByteArray::fromStdString(app_dir), QCryptographicHash::Sha1).toHex();
     name += "-" + QString::fromLatin1(h.left(12));
   }
-  // The runtime directory is the user's own, so nobody else can put a socket
-  // of that name in our way. Socket paths are limited to about 100 bytes.
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime && QFileInfo(QString::fromLocal8Bit(runtime)).isDir()) {
-    QString path = QDir(QString::fromLocal8Bit(runtime)).filePath(name);
-    if (path.toLocal8Bit().size() < 100) return path;
+  // Only in a directory nobody else can enter: another user could otherwise
+  // put a socket of that name in our way and receive our requests.
+  std::string why;
+  std::string dir = PrivateRuntimeDir("torvane-quillmar", why);
+  if (dir.empty()) {
+    if (error) *error = why;
+    return QString();
   }
-  return QDir(QDir::tempPath()).filePath(name);
+  // Socket paths are limited to about 100 bytes.
+  QString path = QString::fromLocal8Bit(dir.c_str()) + name;
+  if (path.toLocal8Bit().size() >= 100) {
+    if (error) *error = "The path " + path.toStdString() + " is too long for a socket";
+    return QString();
+  }
+  return path;
 }
 
 bool ContactRunningInstance(const QString& name, bool notify) {
+  if (name.isEmpty() || IsForeignSocket(name.toStdString())) return false;
   QLocalSocket socket;
   socket.connectToServer(name);
   if (!socket.waitForConnected(1000)) return false;
@@ -63,6 +71,8 @@ InstanceClaim TfrmAppID::Claim(const QString& name) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (ListenOwnerOnly(name)) return InstanceClaim::kClaimed;
     if (server_.serverError() != QAbstractSocket::AddressInUseError) return InstanceClaim::kFailed;
+    // Never talked to nor removed: it is not ours.
+    if (IsForeignSocket(name.toStdString())) return InstanceClaim::kForeign;
     if (ContactRunningInstance(name, false)) return InstanceClaim::kRunning;
     // Nobody answers: a socket left behind by an instance that died.
     QLocalServer::removeServer(name);

@@ -10,19 +10,21 @@ namespace qm {
 
 constexpr const char* kNewMsgMessage = "NEW_MSG_MESSAGE";
 
-// The socket path: "QM-AppID-<uid>" in $XDG_RUNTIME_DIR (else the temporary
-// directory), plus a tag of the data directory when QUILLMAR_HOME picks one,
-// so that instances on different data directories stay apart.
-QString InstanceServerName(const std::string& app_dir);
+// The socket path: "QM-AppID-<uid>" in $XDG_RUNTIME_DIR (else in a 0700
+// directory of our own in the temporary directory), plus a tag of the data
+// directory when QUILLMAR_HOME picks one, so that instances on different data
+// directories stay apart. Empty, with `error` set, when no directory is safe.
+QString InstanceServerName(const std::string& app_dir, std::string* error = nullptr);
 
 // True when an instance answers under `name`. With `notify`, it is sent the
-// notification first.
+// notification first. A socket of another user is never connected to.
 bool ContactRunningInstance(const QString& name, bool notify);
 
 enum class InstanceClaim {
   kClaimed,  // this process is the only instance and now listens
   kRunning,  // another instance answers under the name
   kFailed,   // the name could not be taken; nobody else holds it
+  kForeign,  // something not ours holds the name: it is left alone
 };
 
 // The marker of the first instance: listens and announces each notification.

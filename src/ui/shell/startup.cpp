@@ -81,9 +81,20 @@ int RunQuillmar(int argc, char** argv) {
   // The marker listens from here on, before any question is asked: a start
   // during the password prompt, the default-client question or the first
   // account's dialog hands over to this one instead of running beside it.
-  const QString instance = InstanceServerName(AppDir);
+  std::string no_instance_dir;
+  const QString instance = InstanceServerName(AppDir, &no_instance_dir);
   auto* marker = new TfrmAppID(&app);
   const InstanceClaim claim = marker->Claim(instance);
+  if (claim == InstanceClaim::kForeign || !no_instance_dir.empty()) {
+    // Said rather than ending silently or handing a request to a stranger.
+    QString why = claim == InstanceClaim::kForeign
+                      ? QString("%1 does not belong to you, so it is not used.").arg(instance)
+                      : Q(no_instance_dir);
+    QMessageBox::warning(nullptr, "Torvane Quillmar",
+                         QString("Quillmar cannot look for its running instance safely:\n%1\n\n"
+                                 "It starts without noticing other starts.")
+                             .arg(why));
+  }
   if (claim == InstanceClaim::kRunning) {
     delete marker;
     if (!cmd.has_command_line) return 0;
@@ -96,7 +107,7 @@ int RunQuillmar(int argc, char** argv) {
     ContactRunningInstance(instance, true);
     return 0;
   }
-  if (claim == InstanceClaim::kFailed)
+  if (claim == InstanceClaim::kFailed && no_instance_dir.empty())
     std::fprintf(stderr, "quillmar: cannot listen for other starts\n");
 
   if (!AskStartupPassword()) return 0;

@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
+#include "message/runnable_file.h"
 #include "platform/file_system.h"
 #include "shell/app_paths.h"
 #include "ui/widgets/open_link.h"
@@ -82,8 +84,22 @@ std::string TAttachmentPane::SelectedFile() const {
 
 void TAttachmentPane::popOpenClick() {
   std::string file = SelectedFile();
+  if (file.empty()) return;
   // A missing file is left to the desktop, which says so.
-  if (!file.empty()) OpenWithShell(file);
+  if (ConfirmOpenRunnable(file)) OpenWithShell(file);
+}
+
+bool TAttachmentPane::ConfirmOpenRunnable(const std::string& file) {
+  RunnableFile runnable = ClassifyRunnableFile(file);
+  if (!runnable.runnable) return true;
+  QMessageBox ask(QMessageBox::Warning, "Open attachment",
+                  QString("This attachment is a %1 (%2):\n\n%3\n\nOpening it can run a program on this computer. "
+                          "Open it anyway?")
+                      .arg(Q(runnable.kind), Q(runnable.mime_type), Q(VisibleFileName(ExtractFileName(file)))),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  ask.setObjectName("dlgAskOpenAttachment");
+  ask.setDefaultButton(QMessageBox::No);
+  return ask.exec() == QMessageBox::Yes;
 }
 
 bool TAttachmentPane::CopyAttachment(const std::string& from, const std::string& target) {

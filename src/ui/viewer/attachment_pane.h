@@ -35,6 +35,8 @@ class TAttachmentPane : public QWidget {
   QAction* popOpenFolder;
 
   void popOpenClick();
+  // True unless the file can run something and the user, asked, says no.
+  bool ConfirmOpenRunnable(const std::string& file);
   void popSaveAsClick();
   void popOpenFolderClick();
   // Copies the file over `target` (replacing it); false when it cannot.

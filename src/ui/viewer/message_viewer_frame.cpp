@@ -26,6 +26,7 @@
 #include "ui/widgets/open_link.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/widgets/window_entry_points.h"
+#include "ui/viewer/message_link.h"
 
 namespace qm {
 
@@ -150,7 +151,7 @@ TfraMessageViewer::TfraMessageViewer(QWidget* parent, bool in_main_window)
   popCopy = popBody->addAction("&Copy to clipboard", MsgViewer, &QTextEdit::copy);
   popCopy->setObjectName("popCopy");
   popLaunch = popBody->addAction("&Launch as hyperlink", this,
-                                 [this] { OpenLink(S(MsgViewer->textCursor().selectedText().trimmed())); });
+                                 [this] { MsgViewerLinkClick(S(MsgViewer->textCursor().selectedText().trimmed())); });
   popLaunch->setObjectName("popLaunch");
   popSaveToDisk = popBody->addAction("&Save to disk...", this, [this] { SaveMessageAs(""); });
   popSaveToDisk->setObjectName("popSaveToDisk");
@@ -227,7 +228,7 @@ void TfraMessageViewer::DisplayMessage(const cMailMessage& message) {
 
   MsgViewer->SetAttachmentFiles(*shown_.Attachments, *shown_.Headers);
   if (shown_.IsHTML) {
-    MsgViewer->setHtml(Q(JoinLines(*shown_.Body)));
+    MsgViewer->SetReceivedHtml(JoinLines(*shown_.Body));
   } else {
     if (IsAutoWrapOn()) *shown_.Body = SplitLines(WrapMessageText(JoinLines(*shown_.Body)));
     bool scan = !OptionsIni || OptionsIni->ReadBool("Options", "ScanForLinks", true);
@@ -346,7 +347,8 @@ void TfraMessageViewer::ShowProperties() {
   props.exec();
 }
 
-void TfraMessageViewer::MsgViewerLinkClick(const std::string& link) {
+void TfraMessageViewer::MsgViewerLinkClick(const std::string& clicked) {
+  const std::string link = TrimBlanks(clicked);
   if (LowerCaseAscii(link.substr(0, 7)) == "mailto:") {
     CommandLineInfo request;
     request.has_command_line = true;
@@ -354,7 +356,8 @@ void TfraMessageViewer::MsgViewerLinkClick(const std::string& link) {
     OpenComposeForRequest(request);
     return;
   }
-  OpenLink(link);
+  // Received mail: the link may lead anywhere.
+  OpenMessageLink(this, link);
 }
 
 }  // namespace qm

@@ -14,7 +14,8 @@ bool OpenLinkWithBrowser(const std::string& link) {
   bool custom = OptionsIni && OptionsIni->ReadBool("Browser", "UseCustom", false);
   if (custom) {
     std::string program = ExpandAppDir(OptionsIni->ReadString("Browser", "Path", ""));
-    if (program.empty()) return false;
+    // An argument starting with "-" would be a switch for the browser.
+    if (program.empty() || link[0] == '-') return false;
     return QProcess::startDetached(Q(program), {Q(link)});
   }
   return QDesktopServices::openUrl(QUrl::fromUserInput(Q(link)));

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
@@ -14,6 +16,7 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "test_support/leftover_socket.h"
 #include "test_support/temp_dir.h"
 #include "ui/shell/single_instance.h"
 
@@ -55,20 +58,57 @@ TEST(InstanceMarker, ASecondClaimFindsTheRunningInstanceAndLeavesItTheName) {
 TEST(InstanceMarker, TakesOverASocketLeftByAnInstanceThatDied) {
   TempDir dir;
   const std::string path = dir.path() + "QM-AppID";
-  // Bound and closed without unlinking: what a crash leaves behind.
-  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-  ::close(fd);
+  ASSERT_TRUE(MakeLeftoverSocket(path));
   ASSERT_EQ(::access(path.c_str(), F_OK), 0);
   EXPECT_FALSE(ContactRunningInstance(QString::fromStdString(path), false));
 
   TfrmAppID marker;
   EXPECT_EQ(marker.Claim(QString::fromStdString(path)), InstanceClaim::kClaimed);
   EXPECT_TRUE(ContactRunningInstance(QString::fromStdString(path), false));
+}
+
+TEST(InstanceMarker, ASocketOfAnotherUserIsNeverConnectedToNorTakenOver) {
+  if (::getuid() != 0) GTEST_SKIP() << "giving a socket to another user needs root";
+  TempDir dir;
+  const QString name = QString::fromStdString(dir.path() + "QM-AppID");
+  // Someone else's program, listening where a running instance would.
+  QLocalServer stranger;
+  ASSERT_TRUE(stranger.listen(name));
+  ASSERT_EQ(::lchown(name.toLocal8Bit().constData(), 65534, 65534), 0);
+  int connections = 0;
+  QObject::connect(&stranger, &QLocalServer::newConnection, [&] {
+    while (QLocalSocket* s = stranger.nextPendingConnection()) {
+      ++connections;
+      s->deleteLater();
+    }
+  });
+  TfrmAppID marker;
+  EXPECT_EQ(marker.Claim(name), InstanceClaim::kForeign);
+  EXPECT_FALSE(ContactRunningInstance(name, true));
+  QTest::qWait(100);
+  EXPECT_EQ(connections, 0);
+  // Still there: not removed to make room.
+  struct stat st {};
+  EXPECT_EQ(::lstat(name.toLocal8Bit().constData(), &st), 0);
+}
+
+TEST(InstanceMarker, TheNameLivesInADirectoryOnlyTheUserCanEnter) {
+  TempDir dir;
+  const QByteArray old_tmp = qgetenv("TMPDIR"), old_run = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("TMPDIR", QByteArray::fromStdString(dir.path()));
+  qunsetenv("XDG_RUNTIME_DIR");
+  const QString name = InstanceServerName(dir.path());
+  if (old_tmp.isNull()) qunsetenv("TMPDIR"); else qputenv("TMPDIR", old_tmp);
+  if (!old_run.isNull()) qputenv("XDG_RUNTIME_DIR", old_run);
+  // Not straight in the shared temporary directory, where anyone may put a
+  // socket of that name first.
+  const std::string parent = ExcludeTrailingSlash(ExtractFilePath(name.toStdString()));
+  EXPECT_NE(parent + "/", dir.path());
+  struct stat st {};
+  ASSERT_EQ(::lstat(parent.c_str(), &st), 0) << parent;
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, ::getuid());
+  EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << st.st_mode;
 }
 
 TEST(InstanceMarker, NotificationsBeforeTheWindowExistsAreHeldThenDeliveredFromTheLoop) {
