@@ -488,7 +488,9 @@ void TQDB::Change(std::string_view data) {
   } else {
     if (!QdbWriteAt(data_fd_.get(), idx.offset, body.data(), body.size()))
       throw QdbFileErrorFromErrno(errno, file_name_);
-    if (idx.offset < base_length_) {
+    // An empty body writes nothing; recording it would send the reads of the
+    // item that starts at the same offset to the working file.
+    if (idx.offset < base_length_ && !body.empty()) {
       int64_t& end = overwritten_[idx.offset];
       end = std::max<int64_t>(end, int64_t(idx.offset) + static_cast<int64_t>(body.size()));
     }
@@ -522,6 +524,23 @@ std::vector<QdbSegment> TQDB::DataSegments() const {
   pos = std::max(pos, base_length_);
   if (data_end_ > pos) segs.push_back({data_fd_.get(), pos, data_end_ - pos});
   return segs;
+}
+
+void TQDB::CopyBaseToWorkingFile() {
+  std::vector<char> buf;
+  for (const QdbSegment& seg : DataSegments()) {
+    if (seg.fd != lock_fd_.get()) continue;
+    for (int64_t done = 0; done < seg.length;) {
+      const size_t n = static_cast<size_t>(std::min<int64_t>(seg.length - done, 524288));
+      buf.resize(n);
+      if (!QdbReadAt(seg.fd, seg.from + done, buf.data(), n)) NotValid();
+      if (!QdbWriteAt(data_fd_.get(), seg.from - base_at_ + done, buf.data(), n))
+        throw QdbFileErrorFromErrno(errno, file_name_);
+      done += static_cast<int64_t>(n);
+    }
+  }
+  base_length_ = 0;
+  overwritten_.clear();
 }
 
 std::string TQDB::ReadBody(const TIndex& index) {
@@ -816,6 +835,16 @@ void TQDB::Flush() {
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return;
+  }
+  // The new file is enciphered: what was read in place from the old one must
+  // move to the working file before the old one goes.
+  if (!password_.empty()) {
+    try {
+      CopyBaseToWorkingFile();
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
   }
   lock_fd_.Reset(fd);
   if (password_.empty()) {

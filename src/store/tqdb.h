@@ -188,6 +188,8 @@ class TQDB {
   // Where a body's stored bytes are now: the mailbox file or the working file.
   int BodyFd(const TIndex& index, int64_t& at) const;
   std::vector<QdbSegment> DataSegments() const;
+  // Copies what is read in place from the mailbox file into the working file.
+  void CopyBaseToWorkingFile();
   void RemoveCurrent();
   int64_t AppendBody(const std::string& body);
   [[noreturn]] void NotValid() const;
