@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,9 +51,11 @@ class RecordingStoreUi : public StoreUi {
     if (msg.Attachments)
       for (const auto& a : *msg.Attachments) text += " " + a;
     Log(text);
+    if (while_asking) while_asking();
   }
   bool AskYesNo(const std::string& text, const std::string& title) override {
     Log("ask [" + title + "] " + text);
+    if (while_asking) while_asking();
     return answer_yes;
   }
   void OpenAddAccount() override { Log("add account"); }
@@ -69,6 +72,8 @@ class RecordingStoreUi : public StoreUi {
   std::deque<std::string> passwords;  // answers of the password prompt; none left = cancel
   int password_prompts = 0;
   std::function<void()> while_prompting;
+  // Runs while a yes/no question or the attachments window is up.
+  std::function<void()> while_asking;
   bool answer_yes = true;
 
  private:

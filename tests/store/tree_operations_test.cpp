@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "platform/trash.h"
 #include "store/folder_tree_scan.h"
@@ -202,6 +203,42 @@ TEST_F(TreeOpsTest, EmptyMailboxKeepsTheEngineUsable) {
   check.SetFileName(MailDir + "Home/Lists.zqf");
   EXPECT_EQ(check.GetKeys(), (StringList{again}));
   EXPECT_TRUE(Errors().empty());
+}
+
+// A fetch storing into the mailbox while a question of the emptying is up:
+// the new message was never shown to the user and survives.
+TEST_F(TreeOpsTest, EmptyMailboxKeepsWhatIsStoredWhileItAsks) {
+  cFolderNode* lists = Node("Home/Lists.zqf");
+  FolderTree().Select(lists);
+  ASSERT_TRUE(OpenCurrentMailbox(lists->info.path));
+  TKey plain, with_files;
+  ASSERT_TRUE(AddMessage(*CurrentMailbox, Message("plain"), false, lists, plain));
+  cMailMessage m = Message("files");
+  AddAttachment(m, AttachmentsDir + "a.bin");
+  ASSERT_TRUE(AddMessage(*CurrentMailbox, m, false, lists, with_files));
+  int stored = 0;
+  ui_->while_asking = [&] {
+    // Another thread: it would wait forever if the lock were held here.
+    std::thread fetch([&] { stored += AddMessageToFile(lists->info.path, Message("arrived " + std::to_string(stored))); });
+    fetch.join();
+  };
+  ASSERT_TRUE(EmptyMailbox(lists, true));
+  ui_->while_asking = nullptr;
+  EXPECT_EQ(stored, 2) << "one during the question, one during the attachments window";
+  ASSERT_EQ(CurrentMailbox->Count(), 2);
+  EXPECT_FALSE(CurrentMailbox->KeyExists(plain));
+  EXPECT_FALSE(CurrentMailbox->KeyExists(with_files));
+  EXPECT_EQ(lists->info.total, 2);
+  EXPECT_EQ(lists->info.unread, 2);
+  ReleaseCurrentMailbox();
+  TQDB check;
+  check.SetFileName(lists->info.path);
+  ASSERT_EQ(check.Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    check.GoTo(i);
+    EXPECT_NE(check.Get().find("arrived"), std::string::npos);
+  }
+  EXPECT_TRUE(Errors().empty()) << Errors()[0];
 }
 
 TEST_F(TreeOpsTest, MessageListOpenMarkAndMove) {
