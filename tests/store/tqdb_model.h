@@ -1,0 +1,54 @@
+#pragma once
+// Runs a sequence of engine operations against a plain in-memory model of
+// what the mailbox should hold, checking every item after each step. Used by
+// the random test and by a fuzz target; a failing sequence can be shrunk to
+// the few steps that still fail.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace qm::tqdb_model {
+
+enum class OpKind : uint8_t {
+  Add,
+  ChangeLonger,
+  ChangeShorter,
+  ChangeSame,
+  ChangeEmpty,
+  Delete,
+  Flush,
+  Save,
+  Pack,
+  Compress,
+  SetPassword,   // set or change
+  ClearPassword,
+  Reopen,        // close the engine and open the file again
+  FreshEngine,   // close and open the file with a new engine
+  CacheOff,      // every read from now on goes to the files
+  Count_,
+};
+
+struct Op {
+  OpKind kind = OpKind::Add;
+  uint8_t key = 0;    // which of a few keys
+  uint16_t size = 0;  // body size for Add
+  uint32_t seed = 0;  // body bytes and passwords
+};
+
+// One op per 4 input bytes (a fuzz input or random bytes).
+std::vector<Op> DecodeOps(const uint8_t* data, size_t size);
+std::vector<Op> RandomOps(std::mt19937& rng, size_t count);
+std::string Describe(const std::vector<Op>& ops);
+
+// Runs the ops on a mailbox file in `dir` (ends in "/"), starting from no
+// file. Returns a description of the first step where the engine and the
+// model disagree, or nothing when they agree throughout.
+std::optional<std::string> RunOps(const std::vector<Op>& ops, const std::string& dir);
+
+// Cuts a failing sequence down while `fails` still holds for it.
+std::vector<Op> Shrink(std::vector<Op> ops, const std::function<bool(const std::vector<Op>&)>& fails);
+
+}  // namespace qm::tqdb_model
