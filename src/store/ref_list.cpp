@@ -115,6 +115,9 @@ bool GetQDBForFile(const std::string& path, TQDB*& db) {
 
   auto engine = std::make_unique<TQDB>();
   engine->OnDemandPassword = AskPassword;
+  engine->ProcessMessages = [] {
+    if (auto ui = GetStoreUi()) ui->PumpEvents();
+  };
   list.SetOpening(path, true);
   std::string report;
   try {

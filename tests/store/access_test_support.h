@@ -4,6 +4,7 @@
 // state reset after each test.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -59,6 +60,7 @@ class RecordingStoreUi : public StoreUi {
     return answer_yes;
   }
   void OpenAddAccount() override { Log("add account"); }
+  void PumpEvents() override { ++pumps; }
 
   std::vector<std::string> Events() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -75,6 +77,7 @@ class RecordingStoreUi : public StoreUi {
   // Runs while a yes/no question or the attachments window is up.
   std::function<void()> while_asking;
   bool answer_yes = true;
+  std::atomic<int> pumps{0};
 
  private:
   void Log(const std::string& e) {
