@@ -1,0 +1,70 @@
+#pragma once
+// The write-ahead journal of a mailbox: an append-only file beside the
+// mailbox file that takes each change as one record, synced before the
+// change returns. Layout (little-endian):
+//
+//   header  "QMJ\x01", u64 tag of the mailbox file it belongs to,
+//           u32 CRC-32C of those 12 bytes
+//   record  u32 length n of the payload, u32 CRC-32C of the payload,
+//           payload: u8 op, u8 key length, key, body (the rest)
+//
+// Reading stops at the first record that is cut short or whose checksum
+// fails: that tail is dropped, never half-applied. A journal whose tag is not
+// the mailbox file's own is foreign: it is set aside, never applied.
+// File errors raise EQDBFileError.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/store_files.h"
+
+namespace qm {
+
+enum class JournalOp : uint8_t { Add = 1, Change = 2, Delete = 3 };
+
+struct JournalRecord {
+  JournalOp op = JournalOp::Add;
+  std::string key;   // at most 255 bytes
+  std::string body;  // empty for Delete
+};
+
+struct JournalContents {
+  enum Status { kMissing, kOk, kForeign, kBadHeader };
+  Status status = kMissing;
+  std::vector<JournalRecord> records;
+  int64_t valid_length = 0;   // up to the end of the last whole record
+  int64_t dropped_bytes = 0;  // a torn or corrupt tail
+};
+
+// The journal's name beside a mailbox file.
+std::string JournalPathFor(const std::string& mailbox_path);
+
+JournalContents ReadJournal(StoreFileSystem& fs, const std::string& path, uint64_t tag);
+
+// Renames a journal that must not be applied out of the way; returns its new
+// name (for the report).
+std::string SetJournalAside(StoreFileSystem& fs, const std::string& path);
+
+class JournalWriter {
+ public:
+  // A new, empty journal for the mailbox file `tag`, replacing any other;
+  // durable (file and name) when it returns.
+  static std::unique_ptr<JournalWriter> Create(StoreFileSystem& fs, const std::string& path, uint64_t tag);
+  // Appends to a journal read with ReadJournal, cutting a dropped tail off.
+  static std::unique_ptr<JournalWriter> Continue(StoreFileSystem& fs, const std::string& path,
+                                                 int64_t valid_length);
+
+  // Writes one record and syncs it: once this returns, it survives a crash.
+  void Append(const JournalRecord& record);
+  int64_t Size() const { return end_; }
+
+ private:
+  JournalWriter(std::unique_ptr<StoreFile> file, std::string path, int64_t end)
+      : file_(std::move(file)), path_(std::move(path)), end_(end) {}
+  std::unique_ptr<StoreFile> file_;
+  std::string path_;
+  int64_t end_;
+};
+
+}  // namespace qm
