@@ -28,10 +28,15 @@ std::string WorkDir() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qm::tqdb_model;
   // Long inputs only slow the search down.
-  std::vector<Op> ops = DecodeOps(data, size < 256 ? size : 256);
-  if (auto failure = RunOps(ops, WorkDir())) {
-    std::vector<Op> small = Shrink(ops, [](const std::vector<Op>& v) { return RunOps(v, WorkDir()).has_value(); });
-    std::fprintf(stderr, "%s\n%s", RunOps(small, WorkDir()).value_or(*failure).c_str(), Describe(small).c_str());
+  if (size == 0) return 0;
+  // The first byte turns the journal on or off.
+  const bool journaled = data[0] & 1;
+  std::vector<Op> ops = DecodeOps(data + 1, size - 1 < 256 ? size - 1 : 256);
+  auto fails = [journaled](const std::vector<Op>& v) { return RunOps(v, WorkDir(), journaled).has_value(); };
+  if (auto failure = RunOps(ops, WorkDir(), journaled)) {
+    std::vector<Op> small = Shrink(ops, fails);
+    std::fprintf(stderr, "journal %s: %s\n%s", journaled ? "on" : "off",
+                 RunOps(small, WorkDir(), journaled).value_or(*failure).c_str(), Describe(small).c_str());
     std::abort();
   }
   return 0;

@@ -1,5 +1,7 @@
 #include "store/qdb_journal.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -42,6 +44,29 @@ std::string Header(uint64_t tag) {
 
 std::string JournalPathFor(const std::string& mailbox_path) { return mailbox_path + ".journal"; }
 
+uint64_t MailboxFileTag(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) throw QdbFileErrorFromErrno(errno, "");
+  const uint64_t parts[] = {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size),
+                            uint64_t(st.st_mtim.tv_sec), uint64_t(st.st_mtim.tv_nsec)};
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (uint64_t v : parts)
+    for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ull;
+  return h;
+}
+
+uint64_t CheckpointTag(const JournalRecord& record) {
+  if (record.op != JournalOp::Checkpoint || record.body.size() != 8) return 0;
+  return GetLE(record.body.data(), 8);
+}
+
+JournalRecord CheckpointRecord(uint64_t tag) {
+  JournalRecord r;
+  r.op = JournalOp::Checkpoint;
+  PutU64(r.body, tag);
+  return r;
+}
+
 JournalContents ReadJournal(StoreFileSystem& fs, const std::string& path, uint64_t tag) {
   JournalContents out;
   if (!fs.Exists(path)) return out;
@@ -57,11 +82,7 @@ JournalContents ReadJournal(StoreFileSystem& fs, const std::string& path, uint64
     out.dropped_bytes = size;
     return out;
   }
-  if (GetLE(header + 4, 8) != tag) {
-    out.status = JournalContents::kForeign;
-    return out;
-  }
-  out.status = JournalContents::kOk;
+  out.status = GetLE(header + 4, 8) == tag ? JournalContents::kOk : JournalContents::kForeign;
   int64_t pos = kHeaderSize;
   std::string payload;
   while (size - pos >= 8) {
@@ -74,7 +95,7 @@ JournalContents ReadJournal(StoreFileSystem& fs, const std::string& path, uint64
     if (Crc32c(payload.data(), n) != GetLE(head + 4, 4)) break;
     const uint8_t op = static_cast<uint8_t>(payload[0]);
     const size_t key_len = static_cast<uint8_t>(payload[1]);
-    if (op < 1 || op > 3 || 2 + key_len > n) break;
+    if (op < 1 || op > 4 || 2 + key_len > n) break;
     JournalRecord r;
     r.op = static_cast<JournalOp>(op);
     r.key = payload.substr(2, key_len);

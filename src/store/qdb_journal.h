@@ -10,7 +10,8 @@
 //
 // Reading stops at the first record that is cut short or whose checksum
 // fails: that tail is dropped, never half-applied. A journal whose tag is not
-// the mailbox file's own is foreign: it is set aside, never applied.
+// the mailbox file's own is foreign: it is set aside, never applied (its
+// records are read all the same, to look for a checkpoint).
 // File errors raise EQDBFileError.
 #include <cstdint>
 #include <memory>
@@ -21,7 +22,9 @@
 
 namespace qm {
 
-enum class JournalOp : uint8_t { Add = 1, Change = 2, Delete = 3 };
+// Checkpoint: the mailbox file with the tag in its body (8 bytes) was about to
+// replace the old one; when that file is there, the journal is all in it.
+enum class JournalOp : uint8_t { Add = 1, Change = 2, Delete = 3, Checkpoint = 4 };
 
 struct JournalRecord {
   JournalOp op = JournalOp::Add;
@@ -39,6 +42,15 @@ struct JournalContents {
 
 // The journal's name beside a mailbox file.
 std::string JournalPathFor(const std::string& mailbox_path);
+
+// Which file a mailbox path names, for the journal's header: a rewrite gives
+// a new file (inode, size, time), and so does another program's copy.
+// Throws EQDBFileError.
+uint64_t MailboxFileTag(int fd);
+
+// The tag of a checkpoint record's body; 0 for any other record.
+uint64_t CheckpointTag(const JournalRecord& record);
+JournalRecord CheckpointRecord(uint64_t tag);
 
 JournalContents ReadJournal(StoreFileSystem& fs, const std::string& path, uint64_t tag);
 

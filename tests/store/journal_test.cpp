@@ -111,7 +111,9 @@ TEST_F(JournalTest, AJournalOfAnotherMailboxFileIsSetAside) {
   Write(kRecords, 42);
   JournalContents c = ReadJournal(fs_, Path(), 43);
   EXPECT_EQ(c.status, JournalContents::kForeign);
-  EXPECT_TRUE(c.records.empty());
+  EXPECT_EQ(c.records.size(), kRecords.size()) << "read, to look for a checkpoint";
+  EXPECT_EQ(CheckpointTag(c.records[0]), 0u);
+  EXPECT_EQ(CheckpointTag(CheckpointRecord(43)), 43u);
   const std::string aside = SetJournalAside(fs_, Path());
   EXPECT_EQ(aside, Path() + ".set-aside-1");
   EXPECT_FALSE(FileExists(Path()));

@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "platform/file_system.h"
+#include "store/qdb_journal.h"
 #include "store/tqdb.h"
+#include "test_support/recording_error_sink.h"
 
 namespace qm::tqdb_model {
 
@@ -16,7 +18,7 @@ constexpr int kKeys = 8;
 const char* Name(OpKind k) {
   static const char* names[] = {"Add",   "ChangeLonger", "ChangeShorter", "ChangeSame",    "ChangeEmpty",
                                 "Delete", "Flush",       "Save",          "Pack",          "Compress",
-                                "SetPassword", "ClearPassword", "Reopen", "FreshEngine", "CacheOff"};
+                                "SetPassword", "ClearPassword", "Reopen", "FreshEngine", "CacheOff", "Crash"};
   return names[static_cast<int>(k)];
 }
 
@@ -47,12 +49,20 @@ struct Model {
   std::map<std::string, std::string> items;
   std::string password;
   bool cache_off = false;
+  // What the files on disk hold: what a crash leaves.
+  std::map<std::string, std::string> durable_items;
+  std::string durable_password;
+  void Persist() {
+    durable_items = items;
+    durable_password = password;
+  }
 };
 
 class Runner {
  public:
-  explicit Runner(const std::string& dir) : path_(dir + "model.zqf") {
+  Runner(const std::string& dir, bool journaled) : path_(dir + "model.zqf"), journaled_(journaled) {
     RemoveFile(path_);
+    RemoveFile(JournalPathFor(path_));
     db_ = NewEngine();
   }
   ~Runner() {
@@ -104,7 +114,10 @@ class Runner {
           model_.items.erase(key);
         }
         break;
-      case OpKind::Flush: db.Flush(); break;
+      case OpKind::Flush:
+        db.Flush();
+        model_.Persist();
+        break;
       case OpKind::Save: db.Save(); break;
       case OpKind::Pack: db.Pack(); break;
       case OpKind::Compress: db.Compress(); break;
@@ -118,11 +131,19 @@ class Runner {
         break;
       case OpKind::Reopen:
         db.SetFileName("");
+        model_.Persist();
         Open(db);
         break;
       case OpKind::FreshEngine:
         db.SetFileName("");
+        model_.Persist();
         db_ = NewEngine();
+        break;
+      case OpKind::Crash:
+        db.Abandon();
+        model_.items = model_.durable_items;
+        model_.password = model_.durable_password;
+        Open(db);
         break;
       case OpKind::CacheOff:
         model_.cache_off = true;
@@ -130,12 +151,16 @@ class Runner {
         break;
       case OpKind::Count_: break;
     }
+    // With the journal, every change is on disk once it returns.
+    if (journaled_) model_.Persist();
+    if (!errors_.messages().empty()) return "reported: " + errors_.messages()[0];
     return Check();
   }
 
  private:
   std::unique_ptr<TQDB> NewEngine() {
     auto db = std::make_unique<TQDB>();
+    db->SetJournaled(journaled_);
     db->OnDemandPassword = [this](TQDB&, TPassword& pw) { pw = model_.password; };
     if (model_.cache_off) db->SetCacheSize(0);
     Open(*db);
@@ -169,7 +194,9 @@ class Runner {
   }
 
   std::string path_;
+  bool journaled_;
   Model model_;
+  ScopedErrorRecorder errors_;
   std::unique_ptr<TQDB> db_;
 };
 
@@ -194,7 +221,8 @@ std::vector<Op> RandomOps(std::mt19937& rng, size_t count) {
       OpKind::Add,         OpKind::Add,           OpKind::Add,         OpKind::ChangeLonger, OpKind::ChangeShorter,
       OpKind::ChangeSame,  OpKind::ChangeEmpty,   OpKind::Delete,      OpKind::Delete,       OpKind::Flush,
       OpKind::Save,        OpKind::Pack,          OpKind::Compress,    OpKind::SetPassword,  OpKind::ClearPassword,
-      OpKind::Reopen,      OpKind::Reopen,        OpKind::FreshEngine, OpKind::CacheOff,     OpKind::Add};
+      OpKind::Reopen,      OpKind::Reopen,        OpKind::FreshEngine, OpKind::CacheOff,     OpKind::Add,
+      OpKind::Crash,       OpKind::Crash};
   std::vector<Op> ops(count);
   for (Op& op : ops) {
     op.kind = weighted[rng() % (sizeof weighted / sizeof weighted[0])];
@@ -215,10 +243,10 @@ std::string Describe(const std::vector<Op>& ops) {
   return text;
 }
 
-std::optional<std::string> RunOps(const std::vector<Op>& ops, const std::string& dir) {
+std::optional<std::string> RunOps(const std::vector<Op>& ops, const std::string& dir, bool journaled) {
   size_t step = 0;
   try {
-    Runner runner(dir);
+    Runner runner(dir, journaled);
     for (; step < ops.size(); ++step)
       if (auto failure = runner.Step(ops[step])) return "step " + std::to_string(step) + ": " + *failure;
   } catch (const std::exception& e) {

@@ -28,6 +28,7 @@ enum class OpKind : uint8_t {
   Reopen,        // close the engine and open the file again
   FreshEngine,   // close and open the file with a new engine
   CacheOff,      // every read from now on goes to the files
+  Crash,         // the process ends without closing; then the file is opened again
   Count_,
 };
 
@@ -44,9 +45,10 @@ std::vector<Op> RandomOps(std::mt19937& rng, size_t count);
 std::string Describe(const std::vector<Op>& ops);
 
 // Runs the ops on a mailbox file in `dir` (ends in "/"), starting from no
-// file. Returns a description of the first step where the engine and the
-// model disagree, or nothing when they agree throughout.
-std::optional<std::string> RunOps(const std::vector<Op>& ops, const std::string& dir);
+// file, with the engine's journal on or off. Returns a description of the
+// first step where the engine and the model disagree (or an error is
+// reported), or nothing when they agree throughout.
+std::optional<std::string> RunOps(const std::vector<Op>& ops, const std::string& dir, bool journaled = false);
 
 // Cuts a failing sequence down while `fails` still holds for it.
 std::vector<Op> Shrink(std::vector<Op> ops, const std::function<bool(const std::vector<Op>&)>& fails);

@@ -50,11 +50,14 @@ TEST(TqdbModelTest, RandomSequencesAgreeWithTheModel) {
   size_t runs = 0;
   while (runs < max_runs && std::chrono::steady_clock::now() < end) {
     std::vector<Op> ops = RandomOps(rng, 1 + rng() % 40);
-    ++runs;
-    if (!RunOps(ops, dir.path())) continue;
-    std::vector<Op> small = Shrink(ops, [&](const std::vector<Op>& v) { return RunOps(v, dir.path()).has_value(); });
-    FAIL() << "seed " << seed << ", run " << runs << ": " << RunOps(small, dir.path()).value_or("(no longer fails)")
-           << "\n" << Describe(small);
+    // Every other run with the journal on.
+    const bool journaled = runs++ % 2 == 1;
+    if (!RunOps(ops, dir.path(), journaled)) continue;
+    std::vector<Op> small =
+        Shrink(ops, [&](const std::vector<Op>& v) { return RunOps(v, dir.path(), journaled).has_value(); });
+    FAIL() << "seed " << seed << ", run " << runs << (journaled ? " (journal)" : "") << ": "
+           << RunOps(small, dir.path(), journaled).value_or("(no longer fails)") << "\n"
+           << Describe(small);
   }
   std::printf("%zu sequences agreed with the model (seed %u)\n", runs, seed);
 }
