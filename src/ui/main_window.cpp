@@ -545,7 +545,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
       event->ignore();
       return;
     }
-    if (!CloseAllComposeWindows()) {
+    if (!CloseAllComposeWindows(exit_unasked_)) {
       event->ignore();
       return;
     }
@@ -567,6 +567,12 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     if (TrayIcon) TrayIcon->hide();
     event->accept();
   });
+}
+
+void TfrmMain::ExitWithoutQuestions() {
+  exit_unasked_ = true;
+  close();
+  exit_unasked_ = false;
 }
 
 // --- Hand-off -------------------------------------------------------------------
