@@ -13,6 +13,7 @@
 #include "store/folder_tree.h"
 #include "store/folder_tree_scan.h"
 #include "store/mailbox_stats.h"
+#include "store/qdb_journal.h"
 #include "store/message_store.h"
 #include "store/ref_list.h"
 #include "store/store_lock.h"
@@ -115,6 +116,8 @@ bool RenameOnDisk(const std::string& from, const std::string& to, const char* wh
            where);
     return false;
   }
+  // Changes a closed mailbox still holds in its journal go with it.
+  if (FileExists(JournalPathFor(from))) RenamePath(JournalPathFor(from), JournalPathFor(to));
   return true;
 }
 
@@ -244,6 +247,7 @@ bool DeleteNode(cFolderNode* node, bool ask) {
       Report("Cannot delete " + path + ": " + std::strerror(errno), kWhereDelete);
       return false;
     }
+    RemoveFile(JournalPathFor(path));
   } else {
     std::string error;
     if (DirectoryExists(path) && !MoveToTrash(path, &error)) {

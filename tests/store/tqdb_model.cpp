@@ -1,5 +1,8 @@
 #include "store/tqdb_model.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <exception>
 #include <map>
 #include <memory>
@@ -60,7 +63,7 @@ struct Model {
 
 class Runner {
  public:
-  Runner(const std::string& dir, bool journaled) : path_(dir + "model.zqf"), journaled_(journaled) {
+  Runner(const std::string& dir, bool journaled) : path_(ModelFile(dir)), journaled_(journaled) {
     RemoveFile(path_);
     RemoveFile(JournalPathFor(path_));
     db_ = NewEngine();
@@ -243,16 +246,54 @@ std::string Describe(const std::vector<Op>& ops) {
   return text;
 }
 
-std::optional<std::string> RunOps(const std::vector<Op>& ops, const std::string& dir, bool journaled) {
+std::optional<std::string> RunOps(const std::vector<Op>& ops, const std::string& dir, bool journaled,
+                                  int report_fd) {
   size_t step = 0;
+  auto report = [report_fd](char c) {
+    if (report_fd >= 0 && ::write(report_fd, &c, 1) != 1) std::abort();
+  };
   try {
     Runner runner(dir, journaled);
-    for (; step < ops.size(); ++step)
-      if (auto failure = runner.Step(ops[step])) return "step " + std::to_string(step) + ": " + *failure;
+    for (; step < ops.size(); ++step) {
+      if (auto failure = runner.Step(ops[step])) {
+        report('F');
+        return "step " + std::to_string(step) + ": " + *failure;
+      }
+      report('.');
+    }
   } catch (const std::exception& e) {
+    report('F');
     return "step " + std::to_string(step) + ": exception: " + e.what();
   }
   return std::nullopt;
+}
+
+std::string ModelFile(const std::string& dir) { return dir + "model.zqf"; }
+
+MemoryTmpDir::MemoryTmpDir() {
+  const char* old = std::getenv("TMPDIR");
+  had_ = old != nullptr;
+  if (had_) old_ = old;
+  if (::access("/dev/shm", W_OK) == 0) setenv("TMPDIR", "/dev/shm", 1);
+}
+
+MemoryTmpDir::~MemoryTmpDir() {
+  if (had_) setenv("TMPDIR", old_.c_str(), 1);
+  else unsetenv("TMPDIR");
+}
+
+std::map<std::string, std::string> ReadItems(const std::string& path, const std::string& password) {
+  std::map<std::string, std::string> items;
+  TQDB db;
+  db.SetJournaled(true);
+  db.OnDemandPassword = [&](TQDB&, TPassword& pw) { pw = password; };
+  db.SetFileName(path);
+  for (int i = 0; i < db.Count(); ++i) {
+    db.GoTo(i);
+    items[db.Key()] = db.Get();
+  }
+  db.SetFileName("");
+  return items;
 }
 
 std::vector<Op> Shrink(std::vector<Op> ops, const std::function<bool(const std::vector<Op>&)>& fails) {

@@ -5,6 +5,7 @@
 // the few steps that still fail.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -48,7 +49,30 @@ std::string Describe(const std::vector<Op>& ops);
 // file, with the engine's journal on or off. Returns a description of the
 // first step where the engine and the model disagree (or an error is
 // reported), or nothing when they agree throughout.
-std::optional<std::string> RunOps(const std::vector<Op>& ops, const std::string& dir, bool journaled = false);
+// With `report_fd`, a byte is written there as each step returns ('F' when
+// a step fails).
+std::optional<std::string> RunOps(const std::vector<Op>& ops, const std::string& dir, bool journaled = false,
+                                  int report_fd = -1);
+
+// The mailbox file RunOps works on, and what it holds (key -> body), read
+// with the journal replayed.
+std::string ModelFile(const std::string& dir);
+std::map<std::string, std::string> ReadItems(const std::string& path, const std::string& password);
+
+// Points TMPDIR at a memory file system for the scope, when there is one:
+// the engine syncs every file it writes, which costs nothing there, so many
+// more sequences fit in the time.
+class MemoryTmpDir {
+ public:
+  MemoryTmpDir();
+  ~MemoryTmpDir();
+  MemoryTmpDir(const MemoryTmpDir&) = delete;
+  MemoryTmpDir& operator=(const MemoryTmpDir&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
 
 // Cuts a failing sequence down while `fails` still holds for it.
 std::vector<Op> Shrink(std::vector<Op> ops, const std::function<bool(const std::vector<Op>&)>& fails);

@@ -2,7 +2,6 @@
 // QUILL_MODEL_SECONDS runs it longer (a sanitizer build, say); QUILL_MODEL_SEED
 // repeats one run.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -16,28 +15,8 @@ namespace {
 
 using namespace tqdb_model;
 
-// The engine syncs each file it writes; on a memory file system that costs
-// nothing, so many more sequences fit in the time.
-class ScopedTmpDir {
- public:
-  ScopedTmpDir() {
-    const char* old = std::getenv("TMPDIR");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (DirectoryExists("/dev/shm/") && ::access("/dev/shm", W_OK) == 0) setenv("TMPDIR", "/dev/shm", 1);
-  }
-  ~ScopedTmpDir() {
-    if (had_) setenv("TMPDIR", old_.c_str(), 1);
-    else unsetenv("TMPDIR");
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
-
 TEST(TqdbModelTest, RandomSequencesAgreeWithTheModel) {
-  ScopedTmpDir memory;
+  MemoryTmpDir memory;
   TempDir dir;
   const char* seconds_env = std::getenv("QUILL_MODEL_SECONDS");
   const char* seed_env = std::getenv("QUILL_MODEL_SEED");

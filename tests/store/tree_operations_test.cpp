@@ -8,6 +8,7 @@
 #include "platform/trash.h"
 #include "store/folder_tree_scan.h"
 #include "store/message_store.h"
+#include "store/qdb_journal.h"
 #include "store/ref_list.h"
 #include "store/tree_operations.h"
 #include "store/tree_test_support.h"
@@ -239,6 +240,36 @@ TEST_F(TreeOpsTest, EmptyMailboxKeepsWhatIsStoredWhileItAsks) {
     EXPECT_NE(check.Get().find("arrived"), std::string::npos);
   }
   EXPECT_TRUE(Errors().empty()) << Errors()[0];
+}
+
+// A run killed with changes only in the journal; the mailbox is then renamed
+// or deleted before it is opened again.
+TEST_F(TreeOpsTest, RenameAndDeleteTakeTheJournalAlong) {
+  cFolderNode* lists = Node("Home/Lists.zqf");
+  {
+    TQDB db;
+    db.SetJournaled(true);
+    db.SetFileName(lists->info.path);
+    db.Add(EncodeMessage(Message("kept")), "5");
+    db.Abandon();
+  }
+  ASSERT_TRUE(FileExists(JournalPathFor(lists->info.path)));
+  ASSERT_TRUE(RenameNode(lists, "Renamed"));
+  const std::string renamed = MailDir + "Home/Renamed.zqf";
+  EXPECT_FALSE(FileExists(JournalPathFor(MailDir + "Home/Lists.zqf")));
+  EXPECT_TRUE(FileExists(JournalPathFor(renamed)));
+  {
+    TQDB db;
+    db.SetJournaled(true);
+    db.SetFileName(renamed);
+    EXPECT_TRUE(db.KeyExists("5"));
+    db.Add(EncodeMessage(Message("more")), "6");
+    db.Abandon();
+  }
+  ASSERT_TRUE(DeleteNode(lists, false));
+  EXPECT_FALSE(FileExists(renamed));
+  EXPECT_FALSE(FileExists(JournalPathFor(renamed)));
+  EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(TreeOpsTest, MessageListOpenMarkAndMove) {
