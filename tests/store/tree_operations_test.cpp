@@ -34,6 +34,15 @@ class TreeOpsTest : public TreeTest {
     TreeTest::TearDown();
   }
   cFolderNode* Node(const std::string& rel) { return FolderTree().FindNodeByPath(MailDir + rel); }
+  // Shows the mailbox with a plain message and one with an attachment.
+  void ShowWithTwoMessages(cFolderNode* box, TKey& plain, TKey& with_files) {
+    FolderTree().Select(box);
+    ASSERT_TRUE(OpenCurrentMailbox(box->info.path));
+    ASSERT_TRUE(AddMessage(*CurrentMailbox, Message("plain"), false, box, plain));
+    cMailMessage m = Message("files");
+    AddAttachment(m, AttachmentsDir + "a.bin");
+    ASSERT_TRUE(AddMessage(*CurrentMailbox, m, false, box, with_files));
+  }
   std::string old_xdg_;
   bool had_xdg_ = false;
 };
@@ -176,13 +185,8 @@ TEST_F(TreeOpsTest, DeleteAsksThenErasesMailboxesAndTrashesFolders) {
 
 TEST_F(TreeOpsTest, EmptyMailboxKeepsTheEngineUsable) {
   cFolderNode* lists = Node("Home/Lists.zqf");
-  FolderTree().Select(lists);
-  ASSERT_TRUE(OpenCurrentMailbox(lists->info.path));
   TKey plain, with_files;
-  ASSERT_TRUE(AddMessage(*CurrentMailbox, Message("plain"), false, lists, plain));
-  cMailMessage m = Message("files");
-  AddAttachment(m, AttachmentsDir + "a.bin");
-  ASSERT_TRUE(AddMessage(*CurrentMailbox, m, false, lists, with_files));
+  ShowWithTwoMessages(lists, plain, with_files);
   ui_->ClearEvents();
   ui_->answer_yes = false;
   EXPECT_FALSE(EmptyMailbox(lists, true));
@@ -210,13 +214,8 @@ TEST_F(TreeOpsTest, EmptyMailboxKeepsTheEngineUsable) {
 // the new message was never shown to the user and survives.
 TEST_F(TreeOpsTest, EmptyMailboxKeepsWhatIsStoredWhileItAsks) {
   cFolderNode* lists = Node("Home/Lists.zqf");
-  FolderTree().Select(lists);
-  ASSERT_TRUE(OpenCurrentMailbox(lists->info.path));
   TKey plain, with_files;
-  ASSERT_TRUE(AddMessage(*CurrentMailbox, Message("plain"), false, lists, plain));
-  cMailMessage m = Message("files");
-  AddAttachment(m, AttachmentsDir + "a.bin");
-  ASSERT_TRUE(AddMessage(*CurrentMailbox, m, false, lists, with_files));
+  ShowWithTwoMessages(lists, plain, with_files);
   int stored = 0;
   ui_->while_asking = [&] {
     // Another thread: it would wait forever if the lock were held here.
