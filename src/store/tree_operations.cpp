@@ -306,9 +306,12 @@ bool EmptyMailbox(cFolderNode* node, bool ask) {
 
   bool ok = true;
   try {
-    for (const TKey& key : keys)
-      if (db->FindKey(key)) db->Delete();
-    if (db->Count() > 0) {
+    // Nothing new: the whole file goes at once, not message by message.
+    const bool unchanged = db->GetKeys() == keys;
+    if (!unchanged)
+      for (const TKey& key : keys)
+        if (db->FindKey(key)) db->Delete();
+    if (!unchanged && db->Count() > 0) {
       // Stored while a question was up: kept, the file packed around it.
       db->Pack();
     } else {
