@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -16,6 +17,7 @@ namespace {
 constexpr char kMagic[4] = {'Q', 'M', 'J', '\x01'};
 constexpr int64_t kHeaderSize = 16;
 constexpr uint32_t kMaxPayload = 0x7FFFFFFF;
+constexpr int64_t kZeroAhead = 256 << 10;
 
 void PutU32(std::string& s, uint32_t v) {
   for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
@@ -134,8 +136,24 @@ std::unique_ptr<JournalWriter> JournalWriter::Continue(StoreFileSystem& fs, cons
                                                        int64_t valid_length) {
   std::unique_ptr<StoreFile> file = fs.Open(path, false);
   if (!file) Fail(path);
+  // What follows the last record goes: a torn record, or records after a
+  // corrupt one, must never be read as following a new record.
   if (file->Size() != valid_length && (!file->Truncate(valid_length) || !file->Sync())) Fail(path);
   return std::unique_ptr<JournalWriter>(new JournalWriter(std::move(file), path, valid_length));
+}
+
+void JournalWriter::ZeroAhead(int64_t end) {
+  if (end <= zeros_end_) return;
+  const int64_t to = std::max(end, zeros_end_ + kZeroAhead);
+  const std::string zeros(static_cast<size_t>(to - zeros_end_), '\0');
+  if (!file_->WriteAt(zeros_end_, zeros.data(), zeros.size()) || !file_->Sync()) {
+    const int e = errno;
+    file_->Truncate(end_);
+    zeros_end_ = end_;
+    errno = e;
+    Fail(path_);
+  }
+  zeros_end_ = to;
 }
 
 void JournalWriter::Append(const JournalRecord& record) {
@@ -152,10 +170,13 @@ void JournalWriter::Append(const JournalRecord& record) {
   PutU32(bytes, static_cast<uint32_t>(payload.size()));
   PutU32(bytes, Crc32c(payload.data(), payload.size()));
   bytes += payload;
+  // Zeros after the record too, so the next read stops right after it.
+  ZeroAhead(end_ + static_cast<int64_t>(bytes.size()) + 8);
   if (!file_->WriteAt(end_, bytes.data(), bytes.size()) || !file_->Sync()) {
     const int e = errno;
     // Leave no partial record for the next append to follow.
     file_->Truncate(end_);
+    zeros_end_ = end_;
     errno = e;
     Fail(path_);
   }

@@ -8,8 +8,10 @@
 //   record  u32 length n of the payload, u32 CRC-32C of the payload,
 //           payload: u8 op, u8 key length, key, body (the rest)
 //
-// Reading stops at the first record that is cut short or whose checksum
-// fails: that tail is dropped, never half-applied. A journal whose tag is not
+// The file is extended ahead of the records with zeros (a sync of a file
+// whose size does not change is much cheaper); reading stops there, as it
+// does at the first record that is cut short or whose checksum fails: that
+// tail is dropped, never half-applied. A journal whose tag is not
 // the mailbox file's own is foreign: it is set aside, never applied (its
 // records are read all the same, to look for a checkpoint).
 // File errors raise EQDBFileError.
@@ -37,7 +39,7 @@ struct JournalContents {
   Status status = kMissing;
   std::vector<JournalRecord> records;
   int64_t valid_length = 0;   // up to the end of the last whole record
-  int64_t dropped_bytes = 0;  // a torn or corrupt tail
+  int64_t dropped_bytes = 0;  // zeros ahead, or a torn or corrupt tail
 };
 
 // The journal's name beside a mailbox file.
@@ -69,14 +71,18 @@ class JournalWriter {
 
   // Writes one record and syncs it: once this returns, it survives a crash.
   void Append(const JournalRecord& record);
+  // The end of the last record.
   int64_t Size() const { return end_; }
 
  private:
   JournalWriter(std::unique_ptr<StoreFile> file, std::string path, int64_t end)
-      : file_(std::move(file)), path_(std::move(path)), end_(end) {}
+      : file_(std::move(file)), path_(std::move(path)), end_(end), zeros_end_(end) {}
+  // Makes sure zeros are on disk up to at least `end`.
+  void ZeroAhead(int64_t end);
   std::unique_ptr<StoreFile> file_;
   std::string path_;
   int64_t end_;
+  int64_t zeros_end_;
 };
 
 }  // namespace qm

@@ -36,10 +36,13 @@ TEST(Crc32cTest, KnownValues) {
 class JournalTest : public ::testing::Test {
  protected:
   std::string Path() const { return dir_.path() + "box.zqf.journal"; }
+  // The records' bytes (the zeros written ahead of them left out).
   std::string Write(const std::vector<JournalRecord>& records, uint64_t tag = 42) {
     auto w = JournalWriter::Create(fs_, Path(), tag);
     for (const auto& r : records) w->Append(r);
-    return ReadFileBytes(Path());
+    const std::string bytes = ReadFileBytes(Path());
+    EXPECT_EQ(bytes.find_first_not_of('\0', static_cast<size_t>(w->Size())), std::string::npos);
+    return bytes.substr(0, static_cast<size_t>(w->Size()));
   }
   StoreFileSystem& fs_ = RealStoreFileSystem();
   TempDir dir_;
@@ -52,7 +55,7 @@ TEST_F(JournalTest, RecordsReadBackAsWritten) {
   ASSERT_EQ(c.status, JournalContents::kOk);
   EXPECT_TRUE(Same(c.records, kRecords));
   EXPECT_EQ(c.valid_length, static_cast<int64_t>(bytes.size()));
-  EXPECT_EQ(c.dropped_bytes, 0);
+  EXPECT_EQ(c.valid_length + c.dropped_bytes, FileSizeOf(Path())) << "zeros ahead";
   EXPECT_FALSE(FileExists(Path() + ".new"));
   // An empty journal holds only its header.
   Write({});
@@ -67,8 +70,8 @@ TEST_F(JournalTest, ATornTailIsDroppedAtEveryCut) {
   const std::string whole = Write(kRecords);
   std::vector<size_t> ends;
   for (size_t i = 0; i <= kRecords.size(); ++i) {
-    Write(std::vector<JournalRecord>(kRecords.begin(), kRecords.begin() + static_cast<long>(i)));
-    ends.push_back(ReadFileBytes(Path()).size());
+    ends.push_back(
+        Write(std::vector<JournalRecord>(kRecords.begin(), kRecords.begin() + static_cast<long>(i))).size());
   }
   for (size_t cut = 0; cut <= whole.size(); cut += (cut > 200 && cut < whole.size() - 200) ? 997 : 1) {
     WriteFileAtomically(Path(), whole.substr(0, cut));
@@ -92,7 +95,6 @@ TEST_F(JournalTest, ATornTailIsDroppedAtEveryCut) {
   c = ReadJournal(fs_, Path(), 42);
   ASSERT_EQ(c.records.size(), kRecords.size());
   EXPECT_EQ(c.records.back().key, "9");
-  EXPECT_EQ(c.dropped_bytes, 0);
 }
 
 TEST_F(JournalTest, ACorruptRecordEndsTheJournalThere) {
@@ -141,7 +143,6 @@ TEST(JournalPowerCutTest, WhatAppendReturnedSurvives) {
   JournalContents c = ReadJournal(fs, path, 7);
   ASSERT_EQ(c.status, JournalContents::kOk);
   EXPECT_TRUE(Same(c.records, {kRecords[0], kRecords[1]}));
-  EXPECT_EQ(c.dropped_bytes, 0);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ TEST(TqdbModelTest, RandomSequencesAgreeWithTheModel) {
   TempDir dir;
   const char* seconds_env = std::getenv("QUILL_MODEL_SECONDS");
   const char* seed_env = std::getenv("QUILL_MODEL_SEED");
-  const double seconds = seconds_env ? std::atof(seconds_env) : 3.0;
+  const double seconds = seconds_env ? std::atof(seconds_env) : 5.0;
   const size_t max_runs = seconds_env ? SIZE_MAX : 3000;
   const uint32_t seed = seed_env ? static_cast<uint32_t>(std::strtoul(seed_env, nullptr, 10))
                                  : static_cast<uint32_t>(std::random_device{}());
