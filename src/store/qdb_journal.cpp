@@ -145,15 +145,18 @@ std::unique_ptr<JournalWriter> JournalWriter::Continue(StoreFileSystem& fs, cons
 void JournalWriter::ZeroAhead(int64_t end) {
   if (end <= zeros_end_) return;
   const int64_t to = std::max(end, zeros_end_ + kZeroAhead);
-  const std::string zeros(static_cast<size_t>(to - zeros_end_), '\0');
-  if (!file_->WriteAt(zeros_end_, zeros.data(), zeros.size()) || !file_->Sync()) {
-    const int e = errno;
-    file_->Truncate(end_);
-    zeros_end_ = end_;
-    errno = e;
-    Fail(path_);
-  }
+  WriteSynced(zeros_end_, std::string(static_cast<size_t>(to - zeros_end_), '\0'));
   zeros_end_ = to;
+}
+
+void JournalWriter::WriteSynced(int64_t at, const std::string& bytes) {
+  if (file_->WriteAt(at, bytes.data(), bytes.size()) && file_->Sync()) return;
+  const int e = errno;
+  // Leave nothing after the last record for the next append to follow.
+  file_->Truncate(end_);
+  zeros_end_ = end_;
+  errno = e;
+  Fail(path_);
 }
 
 void JournalWriter::Append(const JournalRecord& record) {
@@ -172,14 +175,7 @@ void JournalWriter::Append(const JournalRecord& record) {
   bytes += payload;
   // Zeros after the record too, so the next read stops right after it.
   ZeroAhead(end_ + static_cast<int64_t>(bytes.size()) + 8);
-  if (!file_->WriteAt(end_, bytes.data(), bytes.size()) || !file_->Sync()) {
-    const int e = errno;
-    // Leave no partial record for the next append to follow.
-    file_->Truncate(end_);
-    zeros_end_ = end_;
-    errno = e;
-    Fail(path_);
-  }
+  WriteSynced(end_, bytes);
   end_ += static_cast<int64_t>(bytes.size());
 }
 

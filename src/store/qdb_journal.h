@@ -79,6 +79,8 @@ class JournalWriter {
       : file_(std::move(file)), path_(std::move(path)), end_(end), zeros_end_(end) {}
   // Makes sure zeros are on disk up to at least `end`.
   void ZeroAhead(int64_t end);
+  // Writes and syncs; on failure cuts the file back to the last record.
+  void WriteSynced(int64_t at, const std::string& bytes);
   std::unique_ptr<StoreFile> file_;
   std::string path_;
   int64_t end_;
