@@ -26,6 +26,9 @@ TEST(TqdbKillTest, EveryReturnedChangeOutlivesAKill) {
                                  : static_cast<uint32_t>(std::random_device{}());
   std::mt19937 rng(seed);
   MemoryTmpDir memory;
+  // Killed children leave their working files behind: in here, removed at the end.
+  TempDir work;
+  setenv("TMPDIR", work.path().c_str(), 1);
   int kills = 0;
   for (int round = 0; round < 50; ++round) {
     TempDir dir;
