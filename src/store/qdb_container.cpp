@@ -195,7 +195,8 @@ QdbSections ReadQdbContainer(int in, const std::string& path, std::string& passw
 }
 
 int64_t WriteQdbContainer(const std::string& target, const std::vector<QdbSegment>& data, int index_fd,
-                          int64_t index_length, const std::string& password) {
+                          int64_t index_length, const std::string& password,
+                          const std::function<void(int fd)>& before_rename) {
   int64_t data_length = 0;
   for (const auto& seg : data) data_length += seg.length;
   if (data_length > INT32_MAX || index_length > INT32_MAX)
@@ -237,6 +238,7 @@ int64_t WriteQdbContainer(const std::string& target, const std::vector<QdbSegmen
     pos += 8;
     CopySection(index_fd, 0, out.get(), pos, index_length, key ? &*key : nullptr, "index working file", target);
     if (::fsync(out.get()) != 0) throw QdbFileErrorFromErrno(errno, target);
+    if (before_rename) before_rename(out.get());
     int fd = out.Release();  // the close is checked here
     if (::close(fd) != 0) throw QdbFileErrorFromErrno(errno, target);
     if (::rename(tmp.c_str(), target.c_str()) != 0) throw QdbFileErrorFromErrno(errno, target);

@@ -81,7 +81,10 @@ QdbSections ReadQdbContainer(int in, const std::string& path, std::string& passw
 // order: to a new file in the target's own directory, flushed to disk and
 // renamed over the target, so the old file stays whole until the new one is
 // complete. Returns the position of the data section. Throws EQDBFileError.
+// `before_rename` gets the new file, complete and synced, just before it
+// takes the target's name.
 int64_t WriteQdbContainer(const std::string& target, const std::vector<QdbSegment>& data, int index_fd,
-                          int64_t index_length, const std::string& password);
+                          int64_t index_length, const std::string& password,
+                          const std::function<void(int fd)>& before_rename = {});
 
 }  // namespace qm

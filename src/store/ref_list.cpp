@@ -115,6 +115,11 @@ bool GetQDBForFile(const std::string& path, TQDB*& db) {
 
   auto engine = std::make_unique<TQDB>();
   engine->OnDemandPassword = AskPassword;
+  // Each change is on disk when it returns, not only when the file closes.
+  engine->SetJournaled(true);
+  engine->ProcessMessages = [] {
+    if (auto ui = GetStoreUi()) ui->PumpEvents();
+  };
   list.SetOpening(path, true);
   std::string report;
   try {

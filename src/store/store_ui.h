@@ -60,6 +60,10 @@ class StoreUi {
 
   // There is no account: the main window's add-account command.
   virtual void OpenAddAccount() = 0;
+
+  // Called now and then during long engine work (pack, compress, close) on
+  // whichever thread does it, so the windows can keep painting.
+  virtual void PumpEvents() {}
 };
 
 // Installs the windows' side (nullptr removes it); returns the previous one.

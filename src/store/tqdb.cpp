@@ -15,7 +15,9 @@
 #include "platform/file_error.h"
 #include "platform/file_system.h"
 #include "shell/report_error.h"
+#include "store/qdb_cipher.h"
 #include "store/qdb_codec.h"
+#include "store/store_files.h"
 
 namespace qm {
 
@@ -75,6 +77,10 @@ void CreateWorkingFiles(std::string& data_path, std::string& index_path) {
     ::unlink(data.c_str());
   }
   throw EQDBIndexError(qdb_msg::kNoTempFile);
+}
+
+void Encipher(std::string& body, const TPassword& password) {
+  if (!password.empty()) ApplyKeystreamToSection(body.data(), body.size(), PasswordKey(password));
 }
 
 int OpenOrThrow(const std::string& path, int flags, const std::string& shown) {
@@ -140,8 +146,20 @@ void TQDB::SetCacheSize(int bytes) { cache_.SetLimit(bytes); }
 
 void TQDB::SetPassword(const TPassword& password) {
   TPassword cut = password.size() > 255 ? password.substr(0, 255) : password;
-  // A new password on an open mailbox re-enciphers the whole file at close.
+  // A new password on an open mailbox re-enciphers the whole file at close,
+  // or at once when each change is to be on disk when it returns.
   if (file_assigned_ && cut != password_) container_stale_ = true;
+  if (file_assigned_ && journaled_ && !read_only_ && cut != password_) {
+    const TPassword old = password_;
+    password_ = cut;
+    try {
+      Flush();
+    } catch (...) {
+      password_ = old;
+      throw;
+    }
+    return;
+  }
   password_ = cut;
 }
 
@@ -197,6 +215,117 @@ void TQDB::Open() {
   dirty_ = false;
   container_stale_ = false;
   file_assigned_ = true;
+  if (journaled_) {
+    container_tag_ = MailboxFileTag(lock_fd_.get());
+    ReplayJournal();
+  }
+}
+
+void TQDB::ReplayJournal() {
+  StoreFileSystem& fs = RealStoreFileSystem();
+  const std::string path = JournalPathFor(file_name_);
+  journal_on_disk_ = -1;
+  // A file only read is shown as its mailbox file holds it.
+  if (read_only_) return;
+  fs.Remove(path + ".new");
+  JournalContents c = ReadJournal(fs, path, container_tag_);
+  if (c.status == JournalContents::kMissing) return;
+  if (c.status == JournalContents::kOk) {
+    journal_paused_ = true;
+    ++update_count_;
+    try {
+      for (const JournalRecord& r : c.records) ApplyJournalRecord(r);
+    } catch (...) {
+      journal_paused_ = false;
+      --update_count_;
+      throw;
+    }
+    journal_paused_ = false;
+    --update_count_;
+    journal_on_disk_ = c.valid_length;
+    dirty_ = false;
+    item_index_ = 0;
+    key_ = ordinary_.Count() > 0 ? ordinary_.Key(0) : std::string();
+    bof_ = true;
+    eof_ = ordinary_.Count() <= 1;
+    return;
+  }
+  // Written into the mailbox file just before the process ended.
+  if (c.status == JournalContents::kForeign && !c.records.empty() &&
+      CheckpointTag(c.records.back()) == container_tag_) {
+    fs.Remove(path);
+    return;
+  }
+  const std::string aside = SetJournalAside(fs, path);
+  ReportError("The journal " + path + " does not belong to the mailbox " + file_name_ +
+              "; it was not applied and has been kept as " + aside);
+}
+
+void TQDB::ApplyJournalRecord(const JournalRecord& record) {
+  std::string body = record.body;
+  Encipher(body, password_);
+  size_t pos;
+  const bool exists = ordinary_.Find(record.key, pos);
+  switch (record.op) {
+    case JournalOp::Add:
+    case JournalOp::Change:
+      // A record may repeat what the mailbox file holds already.
+      if (!exists) {
+        Add(body, record.key);
+      } else {
+        item_index_ = static_cast<int>(pos);
+        key_ = record.key;
+        Change(body);
+      }
+      break;
+    case JournalOp::Delete:
+      if (exists) {
+        item_index_ = static_cast<int>(pos);
+        key_ = record.key;
+        RemoveCurrent();
+      }
+      break;
+    case JournalOp::Checkpoint: break;
+  }
+}
+
+void TQDB::JournalChange(JournalOp op, const TKey& key, std::string_view data) {
+  if (!journaled_ || journal_paused_ || read_only_) return;
+  if (!journal_) {
+    StoreFileSystem& fs = RealStoreFileSystem();
+    const std::string path = JournalPathFor(file_name_);
+    journal_ = journal_on_disk_ >= 0 ? JournalWriter::Continue(fs, path, journal_on_disk_)
+                                     : JournalWriter::Create(fs, path, container_tag_);
+  }
+  JournalRecord r{op, key, std::string(data)};
+  Encipher(r.body, password_);
+  journal_->Append(r);
+}
+
+int64_t TQDB::WriteContainer() {
+  QdbFd index_fd(OpenOrThrow(index_path_, O_RDONLY, index_path_));
+  struct stat st;
+  if (::fstat(index_fd.get(), &st) != 0) throw QdbFileErrorFromErrno(errno, index_path_);
+  const bool journal_exists = journal_ || journal_on_disk_ >= 0;
+  uint64_t new_tag = 0;
+  const int64_t data_at = WriteQdbContainer(
+      file_name_, DataSegments(), index_fd.get(), st.st_size, password_, [&](int fd) {
+        new_tag = MailboxFileTag(fd);
+        // Should the process end between the rename and the removal below,
+        // this tells the next open that the journal is in the new file.
+        if (journaled_ && journal_exists) {
+          if (!journal_)
+            journal_ = JournalWriter::Continue(RealStoreFileSystem(), JournalPathFor(file_name_), journal_on_disk_);
+          journal_->Append(CheckpointRecord(new_tag));
+        }
+      });
+  container_tag_ = new_tag;
+  if (journal_exists) {
+    journal_.reset();
+    journal_on_disk_ = -1;
+    RealStoreFileSystem().Remove(JournalPathFor(file_name_));
+  }
+  return data_at;
 }
 
 void TQDB::NotValid() const { throw EQDBIndexError(FormatQdbMessage(qdb_msg::kNotValid, file_name_)); }
@@ -349,13 +478,10 @@ void TQDB::Close() {
     dirty_ = false;
     // A mailbox only read keeps its file as it is.
     if (!read_only_ && container_stale_) {
-      QdbFd index_fd(OpenOrThrow(index_path_, O_RDONLY, index_path_));
-      struct stat st;
-      if (::fstat(index_fd.get(), &st) != 0) throw QdbFileErrorFromErrno(errno, index_path_);
       // Should the mailbox file not be written, the working files are all
       // that holds the changes: leave them for recovery.
       keep_working_files = true;
-      WriteQdbContainer(file_name_, DataSegments(), index_fd.get(), st.st_size, password_);
+      WriteContainer();
       keep_working_files = false;
     }
   } catch (...) {
@@ -399,6 +525,16 @@ void TQDB::ResetState() {
   base_at_ = base_length_ = 0;
   overwritten_.clear();
   bof_ = eof_ = true;
+  journal_.reset();
+  journal_on_disk_ = -1;
+  journal_paused_ = false;
+  container_tag_ = 0;
+}
+
+void TQDB::Abandon() {
+  DeleteWorkingFiles();
+  ResetState();
+  file_name_.clear();
 }
 
 // --- Checks ----------------------------------------------------------------
@@ -454,6 +590,7 @@ void TQDB::Add(std::string_view data, const TKey& key) {
   std::string body = StoredForm(data, compression_);
   if (data_end_ + static_cast<int64_t>(body.size()) > INT32_MAX)
     throw EQDBFileError(FormatQdbMessage(qdb_msg::kNotValid, file_name_));
+  JournalChange(JournalOp::Add, key, data);
   TIndex idx;
   idx.length = static_cast<int32_t>(body.size());
   idx.flags = compression_ ? kQdbFlagCompressed : 0;
@@ -477,6 +614,7 @@ void TQDB::Change(std::string_view data) {
   if (!CheckNoData() || !CheckReadOnly()) return;
   const size_t i = static_cast<size_t>(item_index_);
   const std::string key = ordinary_.Key(i);
+  JournalChange(JournalOp::Change, key, data);
   cache_.Remove(key);
   std::string body = StoredForm(data, compression_);
   TIndex& idx = ordinary_.Index(i);
@@ -488,7 +626,9 @@ void TQDB::Change(std::string_view data) {
   } else {
     if (!QdbWriteAt(data_fd_.get(), idx.offset, body.data(), body.size()))
       throw QdbFileErrorFromErrno(errno, file_name_);
-    if (idx.offset < base_length_) {
+    // An empty body writes nothing; recording it would send the reads of the
+    // item that starts at the same offset to the working file.
+    if (idx.offset < base_length_ && !body.empty()) {
       int64_t& end = overwritten_[idx.offset];
       end = std::max<int64_t>(end, int64_t(idx.offset) + static_cast<int64_t>(body.size()));
     }
@@ -522,6 +662,23 @@ std::vector<QdbSegment> TQDB::DataSegments() const {
   pos = std::max(pos, base_length_);
   if (data_end_ > pos) segs.push_back({data_fd_.get(), pos, data_end_ - pos});
   return segs;
+}
+
+void TQDB::CopyBaseToWorkingFile() {
+  std::vector<char> buf;
+  for (const QdbSegment& seg : DataSegments()) {
+    if (seg.fd != lock_fd_.get()) continue;
+    for (int64_t done = 0; done < seg.length;) {
+      const size_t n = static_cast<size_t>(std::min<int64_t>(seg.length - done, 524288));
+      buf.resize(n);
+      if (!QdbReadAt(seg.fd, seg.from + done, buf.data(), n)) NotValid();
+      if (!QdbWriteAt(data_fd_.get(), seg.from - base_at_ + done, buf.data(), n))
+        throw QdbFileErrorFromErrno(errno, file_name_);
+      done += static_cast<int64_t>(n);
+    }
+  }
+  base_length_ = 0;
+  overwritten_.clear();
 }
 
 std::string TQDB::ReadBody(const TIndex& index) {
@@ -581,6 +738,7 @@ std::string TQDB::Get() {
 void TQDB::RemoveCurrent() {
   if (!CheckReadOnly() || !CheckNoData()) return;
   const size_t i = static_cast<size_t>(item_index_);
+  JournalChange(JournalOp::Delete, ordinary_.Key(i), {});
   cache_.Remove(ordinary_.Key(i));
   ordinary_.Delete(i);
   dirty_ = true;
@@ -768,6 +926,9 @@ void TQDB::Compress() {
   if (!CheckReadOnly()) return;
   compression_ = true;
   BeginUpdate();
+  // The bodies stay what they were: nothing for the journal; the mailbox
+  // file is written at the end instead.
+  journal_paused_ = true;
   try {
     const size_t n = ordinary_.Count();
     Progress progress(*this, TProgressOrigin::poCompressing, n);
@@ -783,7 +944,10 @@ void TQDB::Compress() {
     }
     progress.End();
     Pack();
+    journal_paused_ = false;
+    if (journaled_) Flush();
   } catch (...) {
+    journal_paused_ = false;
     EndUpdate();
     throw;
   }
@@ -802,10 +966,7 @@ void TQDB::Flush() {
   RequireFile();
   if (!CheckReadOnly()) return;
   WriteIndexWorkingFile(false, TProgressOrigin::poSaving);
-  QdbFd index_fd(OpenOrThrow(index_path_, O_RDONLY, index_path_));
-  struct stat st;
-  if (::fstat(index_fd.get(), &st) != 0) throw QdbFileErrorFromErrno(errno, index_path_);
-  const int64_t data_at = WriteQdbContainer(file_name_, DataSegments(), index_fd.get(), st.st_size, password_);
+  const int64_t data_at = WriteContainer();
   dirty_ = false;
   container_stale_ = false;
   // The rename gave the path a new file; hold the lock on that one now, and
@@ -816,6 +977,16 @@ void TQDB::Flush() {
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return;
+  }
+  // The new file is enciphered: what was read in place from the old one must
+  // move to the working file before the old one goes.
+  if (!password_.empty()) {
+    try {
+      CopyBaseToWorkingFile();
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
   }
   lock_fd_.Reset(fd);
   if (password_.empty()) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "store/qdb_cache.h"
 #include "store/qdb_container.h"
 #include "store/qdb_errors.h"
+#include "store/qdb_journal.h"
 #include "store/qdb_string_list.h"
 
 namespace qm {
@@ -142,6 +144,16 @@ class TQDB {
   // items are durable before the caller relies on them.
   void Flush();
 
+  // With the journal on (set before opening), every Add, Change and Delete
+  // is written to a journal beside the mailbox file and synced before it
+  // returns; opening replays it, and it goes once the mailbox file holds its
+  // changes (close, Flush). A password change and Compress then write the
+  // mailbox file at once, so they too are on disk when they return.
+  bool Journaled() const { return journaled_; }
+  void SetJournaled(bool on) { journaled_ = on; }
+  // Lets go of the open file as a killed process would: nothing written back.
+  void Abandon();
+
   void BeginUpdate() { ++update_count_; }
   void EndUpdate();
 
@@ -188,7 +200,16 @@ class TQDB {
   // Where a body's stored bytes are now: the mailbox file or the working file.
   int BodyFd(const TIndex& index, int64_t& at) const;
   std::vector<QdbSegment> DataSegments() const;
+  // Copies what is read in place from the mailbox file into the working file.
+  void CopyBaseToWorkingFile();
   void RemoveCurrent();
+  void ReplayJournal();
+  void ApplyJournalRecord(const JournalRecord& record);
+  // Writes the change to the journal (when on) before it is made.
+  void JournalChange(JournalOp op, const TKey& key, std::string_view data);
+  // Writes the mailbox file from the working files; the journal goes once
+  // the new file has the name. Returns the data section's position.
+  int64_t WriteContainer();
   int64_t AppendBody(const std::string& body);
   [[noreturn]] void NotValid() const;
 
@@ -226,6 +247,12 @@ class TQDB {
   int64_t base_at_ = 0;
   int64_t base_length_ = 0;
   std::map<int64_t, int64_t> overwritten_;
+
+  bool journaled_ = false;
+  bool journal_paused_ = false;  // replaying, or rewriting without a change
+  uint64_t container_tag_ = 0;   // identifies the mailbox file the journal follows
+  int64_t journal_on_disk_ = -1; // valid length of a journal found at open, else -1
+  std::unique_ptr<JournalWriter> journal_;
 };
 
 }  // namespace qm

@@ -13,6 +13,7 @@
 #include "store/folder_tree.h"
 #include "store/folder_tree_scan.h"
 #include "store/mailbox_stats.h"
+#include "store/qdb_journal.h"
 #include "store/message_store.h"
 #include "store/ref_list.h"
 #include "store/store_lock.h"
@@ -67,6 +68,21 @@ bool Ask(const std::string& text, const std::string& title) {
   return ui->AskYesNo(text, title);
 }
 
+// Counters from the file: total = Count, unread = messages not read.
+void RecountMailbox(TQDB& db, cFolderNode* node) {
+  if (!db.FileAssigned()) return;
+  int unread = 0;
+  const int count = db.Count();
+  for (int i = 0; i < count; ++i) {
+    cMailMessage msg;
+    if (!GetMessage(db, msg, false, "", i)) break;
+    if (!msg.Read) ++unread;
+    FreeMessage(msg);
+  }
+  node->info.unread = unread;
+  node->info.total = count;
+}
+
 bool InUse(const std::string& path, const char* where) {
   if (!RefList().HoldsPathUnder(path)) return false;
   Report("The mailbox " + path + " is in use", where);
@@ -100,6 +116,8 @@ bool RenameOnDisk(const std::string& from, const std::string& to, const char* wh
            where);
     return false;
   }
+  // Changes a closed mailbox still holds in its journal go with it.
+  if (FileExists(JournalPathFor(from))) RenamePath(JournalPathFor(from), JournalPathFor(to));
   return true;
 }
 
@@ -229,6 +247,7 @@ bool DeleteNode(cFolderNode* node, bool ask) {
       Report("Cannot delete " + path + ": " + std::strerror(errno), kWhereDelete);
       return false;
     }
+    RemoveFile(JournalPathFor(path));
   } else {
     std::string error;
     if (DirectoryExists(path) && !MoveToTrash(path, &error)) {
@@ -241,54 +260,81 @@ bool DeleteNode(cFolderNode* node, bool ask) {
   return true;
 }
 
+// Emptying erases the messages the mailbox held when the user asked, and
+// only those: the questions come first (without the lock), then the whole
+// change under one hold of the lock, so a message another thread stores
+// while a question is up survives.
 bool EmptyMailbox(cFolderNode* node, bool ask) {
   StoreLock lock;
   if (!node || !node->IsMailbox()) return false;
-  if (ask) {
-    const std::string quoted = QuotedStr(node->caption);
-    if (!Ask("Are you certain you wish to empty the mailbox " + quoted + "?", "Empty " + quoted)) return false;
-  }
   const std::string path = node->info.path;
   TQDB* db = nullptr;
   if (!GetQDBForFile(path, db)) return false;
+  StringList keys;
+  try {
+    keys = db->GetKeys();
+  } catch (const std::exception& e) {
+    Report(e.what(), kWhereEmpty);
+    ReleaseQDB(db);
+    return false;
+  }
+  if (ask) {
+    const std::string quoted = QuotedStr(node->caption);
+    if (!Ask("Are you certain you wish to empty the mailbox " + quoted + "?", "Empty " + quoted)) {
+      ReleaseQDB(db);
+      return false;
+    }
+  }
   std::shared_ptr<StoreUi> ui = GetStoreUi();
-  for (int i = db->Count() - 1; i >= 0; --i) {
+  std::vector<cMailMessage> with_files;
+  for (size_t i = keys.size(); i-- > 0;) {
     cMailMessage msg;
-    if (i >= db->Count() || !GetMessage(*db, msg, false, "", i)) break;
+    if (!GetMessage(*db, msg, false, keys[i])) break;
     if (msg.HasAttachments && ui) {
       cMailMessage whole;
-      if (GetMessage(*db, whole, true, "", i)) {
-        StoreUnlock unlock;
-        ui->DeleteAttachmentsOf(whole);
-      }
-      FreeMessage(whole);
+      if (GetMessage(*db, whole, true, keys[i])) with_files.push_back(std::move(whole));
     }
     FreeMessage(msg);
   }
+  if (!with_files.empty()) {
+    StoreUnlock unlock;
+    for (cMailMessage& whole : with_files) {
+      ui->DeleteAttachmentsOf(whole);
+      FreeMessage(whole);
+    }
+  }
+
   bool ok = true;
   try {
-    db->SetFileName("");
-    if (FileExists(path) && !RemoveFile(path)) {
-      Report("Cannot delete " + path + ": " + std::strerror(errno), kWhereEmpty);
-      ok = false;
+    // Nothing new: the whole file goes at once, not message by message.
+    const bool unchanged = db->GetKeys() == keys;
+    if (!unchanged)
+      for (const TKey& key : keys)
+        if (db->FindKey(key)) db->Delete();
+    if (!unchanged && db->Count() > 0) {
+      // Stored while a question was up: kept, the file packed around it.
+      db->Pack();
+    } else {
+      db->SetFileName("");
+      if (FileExists(path) && !RemoveFile(path)) {
+        Report("Cannot delete " + path + ": " + std::strerror(errno), kWhereEmpty);
+        ok = false;
+      }
+      if (ok) ok = CreateEmptyMailbox(path);
     }
-    if (ok) ok = CreateEmptyMailbox(path);
   } catch (const std::exception& e) {
     Report(e.what(), kWhereEmpty);
     ok = false;
   }
   // Every holder keeps a usable engine, emptied or not.
   try {
-    db->SetFileName(path);
+    if (!db->FileAssigned()) db->SetFileName(path);
   } catch (const std::exception& e) {
     Report(e.what(), kWhereEmpty);
     ok = false;
   }
+  RecountMailbox(*db, node);
   ReleaseQDB(db);
-  if (ok) {
-    node->info.unread = 0;
-    node->info.total = 0;
-  }
   UpdateMailboxNode(node);
   if (FolderTree().Selected() == node && ui) ui->ListReload();
   return ok;

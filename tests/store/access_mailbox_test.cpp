@@ -137,6 +137,23 @@ TEST_F(AccessTest, FirstPartReadsMatchWholeReads) {
   EXPECT_TRUE(Errors().empty());
 }
 
+// Long work on a shared engine lets the windows paint now and then.
+TEST_F(AccessTest, LongEngineWorkPumpsTheWindows) {
+  TQDB* db = nullptr;
+  ASSERT_TRUE(GetQDBForFile(Box(), db));
+  for (int i = 0; i < 30; ++i) {
+    TKey key;
+    ASSERT_TRUE(AddMessage(*db, Message("m" + std::to_string(i)), false, nullptr, key));
+  }
+  ui_->pumps = 0;
+  db->Pack();
+  EXPECT_GE(ui_->pumps, 5);
+  ui_->pumps = 0;
+  db->Compress();
+  EXPECT_GE(ui_->pumps, 10);
+  ReleaseQDB(db);
+}
+
 TEST_F(AccessTest, FileIsWrittenOnlyAtTheLastRelease) {
   TQDB* a = nullptr;
   TQDB* b = nullptr;

@@ -4,7 +4,9 @@
 // state reset after each test.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,12 +52,15 @@ class RecordingStoreUi : public StoreUi {
     if (msg.Attachments)
       for (const auto& a : *msg.Attachments) text += " " + a;
     Log(text);
+    if (while_asking) while_asking();
   }
   bool AskYesNo(const std::string& text, const std::string& title) override {
     Log("ask [" + title + "] " + text);
+    if (while_asking) while_asking();
     return answer_yes;
   }
   void OpenAddAccount() override { Log("add account"); }
+  void PumpEvents() override { ++pumps; }
 
   std::vector<std::string> Events() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -69,7 +74,10 @@ class RecordingStoreUi : public StoreUi {
   std::deque<std::string> passwords;  // answers of the password prompt; none left = cancel
   int password_prompts = 0;
   std::function<void()> while_prompting;
+  // Runs while a yes/no question or the attachments window is up.
+  std::function<void()> while_asking;
   bool answer_yes = true;
+  std::atomic<int> pumps{0};
 
  private:
   void Log(const std::string& e) {

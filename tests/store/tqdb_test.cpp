@@ -241,6 +241,71 @@ TEST_F(TqdbTest, ReadOnlyFileRefusesWritesAndIsNotWrittenBack) {
   EXPECT_EQ(ReadFileBytes(Path()), bytes);
 }
 
+// Protecting a mailbox read in place, then flushing: the items that existed
+// at open must still read back, now and after reopening.
+TEST_F(TqdbTest, ProtectingAReopenedMailboxKeepsItsOlderItemsAcrossFlushes) {
+  {
+    TQDB db;
+    Fill(db, {{"1", "first body"}, {"2", "second body"}});
+  }
+  {
+    TQDB db;
+    db.SetFileName(Path());
+    db.SetCacheSize(0);
+    db.SetPassword("secret");
+    db.Add("third body", "3");
+    db.Flush();
+    db.Add("fourth body", "4");
+    db.Flush();
+    const char* bodies[] = {"first body", "second body", "third body", "fourth body"};
+    for (int i = 0; i < 4; ++i) {
+      db.GoTo(i);
+      EXPECT_EQ(db.Get(), bodies[i]);
+    }
+    db.GoTo(0);
+    db.Change("1st");
+  }
+  TQDB db;
+  db.OnDemandPassword = [](TQDB&, TPassword& pw) { pw = "secret"; };
+  db.SetFileName(Path());
+  const char* bodies[] = {"1st", "second body", "third body", "fourth body"};
+  ASSERT_EQ(db.Count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    db.GoTo(i);
+    EXPECT_EQ(db.Get(), bodies[i]);
+  }
+}
+
+// An empty item shares its offset with the item after it; rewriting it in
+// place must not hide that item's bytes.
+TEST_F(TqdbTest, RewritingAnEmptyItemLeavesTheNextOneIntact) {
+  {
+    TQDB db;
+    Fill(db, {{"1", ""}, {"2", "second body"}, {"3", "third"}});
+  }
+  {
+    TQDB db;
+    db.SetFileName(Path());
+    db.SetCacheSize(0);
+    db.GoTo(0);
+    db.Change("");
+    db.GoTo(1);
+    EXPECT_EQ(db.Get(), "second body");
+    db.Compress();
+    db.GoTo(1);
+    EXPECT_EQ(db.Get(), "second body");
+  }
+  TQDB db;
+  db.SetFileName(Path());
+  ASSERT_EQ(db.Count(), 3);
+  db.GoTo(0);
+  EXPECT_EQ(db.Get(), "");
+  db.GoTo(1);
+  EXPECT_EQ(db.Get(), "second body");
+  db.GoTo(2);
+  EXPECT_EQ(db.Get(), "third");
+}
+
 TEST_F(TqdbTest, TheMailboxFileChangesOnlyAtCloseOrFlush) {
   TQDB db;
   Fill(db, {{"1", "one"}});

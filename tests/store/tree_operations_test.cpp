@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "platform/trash.h"
 #include "store/folder_tree_scan.h"
 #include "store/message_store.h"
+#include "store/qdb_journal.h"
 #include "store/ref_list.h"
 #include "store/tree_operations.h"
 #include "store/tree_test_support.h"
@@ -32,6 +34,15 @@ class TreeOpsTest : public TreeTest {
     TreeTest::TearDown();
   }
   cFolderNode* Node(const std::string& rel) { return FolderTree().FindNodeByPath(MailDir + rel); }
+  // Shows the mailbox with a plain message and one with an attachment.
+  void ShowWithTwoMessages(cFolderNode* box, TKey& plain, TKey& with_files) {
+    FolderTree().Select(box);
+    ASSERT_TRUE(OpenCurrentMailbox(box->info.path));
+    ASSERT_TRUE(AddMessage(*CurrentMailbox, Message("plain"), false, box, plain));
+    cMailMessage m = Message("files");
+    AddAttachment(m, AttachmentsDir + "a.bin");
+    ASSERT_TRUE(AddMessage(*CurrentMailbox, m, false, box, with_files));
+  }
   std::string old_xdg_;
   bool had_xdg_ = false;
 };
@@ -174,13 +185,8 @@ TEST_F(TreeOpsTest, DeleteAsksThenErasesMailboxesAndTrashesFolders) {
 
 TEST_F(TreeOpsTest, EmptyMailboxKeepsTheEngineUsable) {
   cFolderNode* lists = Node("Home/Lists.zqf");
-  FolderTree().Select(lists);
-  ASSERT_TRUE(OpenCurrentMailbox(lists->info.path));
   TKey plain, with_files;
-  ASSERT_TRUE(AddMessage(*CurrentMailbox, Message("plain"), false, lists, plain));
-  cMailMessage m = Message("files");
-  AddAttachment(m, AttachmentsDir + "a.bin");
-  ASSERT_TRUE(AddMessage(*CurrentMailbox, m, false, lists, with_files));
+  ShowWithTwoMessages(lists, plain, with_files);
   ui_->ClearEvents();
   ui_->answer_yes = false;
   EXPECT_FALSE(EmptyMailbox(lists, true));
@@ -201,6 +207,67 @@ TEST_F(TreeOpsTest, EmptyMailboxKeepsTheEngineUsable) {
   TQDB check;
   check.SetFileName(MailDir + "Home/Lists.zqf");
   EXPECT_EQ(check.GetKeys(), (StringList{again}));
+  EXPECT_TRUE(Errors().empty());
+}
+
+// A fetch storing into the mailbox while a question of the emptying is up:
+// the new message was never shown to the user and survives.
+TEST_F(TreeOpsTest, EmptyMailboxKeepsWhatIsStoredWhileItAsks) {
+  cFolderNode* lists = Node("Home/Lists.zqf");
+  TKey plain, with_files;
+  ShowWithTwoMessages(lists, plain, with_files);
+  int stored = 0;
+  ui_->while_asking = [&] {
+    // Another thread: it would wait forever if the lock were held here.
+    std::thread fetch([&] { stored += AddMessageToFile(lists->info.path, Message("arrived " + std::to_string(stored))); });
+    fetch.join();
+  };
+  ASSERT_TRUE(EmptyMailbox(lists, true));
+  ui_->while_asking = nullptr;
+  EXPECT_EQ(stored, 2) << "one during the question, one during the attachments window";
+  ASSERT_EQ(CurrentMailbox->Count(), 2);
+  EXPECT_FALSE(CurrentMailbox->KeyExists(plain));
+  EXPECT_FALSE(CurrentMailbox->KeyExists(with_files));
+  EXPECT_EQ(lists->info.total, 2);
+  EXPECT_EQ(lists->info.unread, 2);
+  ReleaseCurrentMailbox();
+  TQDB check;
+  check.SetFileName(lists->info.path);
+  ASSERT_EQ(check.Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    check.GoTo(i);
+    EXPECT_NE(check.Get().find("arrived"), std::string::npos);
+  }
+  EXPECT_TRUE(Errors().empty()) << Errors()[0];
+}
+
+// A run killed with changes only in the journal; the mailbox is then renamed
+// or deleted before it is opened again.
+TEST_F(TreeOpsTest, RenameAndDeleteTakeTheJournalAlong) {
+  cFolderNode* lists = Node("Home/Lists.zqf");
+  {
+    TQDB db;
+    db.SetJournaled(true);
+    db.SetFileName(lists->info.path);
+    db.Add(EncodeMessage(Message("kept")), "5");
+    db.Abandon();
+  }
+  ASSERT_TRUE(FileExists(JournalPathFor(lists->info.path)));
+  ASSERT_TRUE(RenameNode(lists, "Renamed"));
+  const std::string renamed = MailDir + "Home/Renamed.zqf";
+  EXPECT_FALSE(FileExists(JournalPathFor(MailDir + "Home/Lists.zqf")));
+  EXPECT_TRUE(FileExists(JournalPathFor(renamed)));
+  {
+    TQDB db;
+    db.SetJournaled(true);
+    db.SetFileName(renamed);
+    EXPECT_TRUE(db.KeyExists("5"));
+    db.Add(EncodeMessage(Message("more")), "6");
+    db.Abandon();
+  }
+  ASSERT_TRUE(DeleteNode(lists, false));
+  EXPECT_FALSE(FileExists(renamed));
+  EXPECT_FALSE(FileExists(JournalPathFor(renamed)));
   EXPECT_TRUE(Errors().empty());
 }
 

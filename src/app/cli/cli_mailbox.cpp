@@ -53,6 +53,8 @@ int RunMailbox(const std::vector<std::string>& raw) {
 
   try {
     TQDB db;
+    // Changes the client left in the journal are seen, and ours are kept the same way.
+    db.SetJournaled(true);
     if (have_password) db.SetPassword(password);
     // Commands that only read must not create a file that is not there.
     if (verb != "put" && !FileExists(file)) {

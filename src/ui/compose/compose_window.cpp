@@ -534,6 +534,13 @@ void TfrmCompose::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+bool TfrmCompose::SaveUnasked() {
+  if (!modified_ || closing_) return true;
+  if (!SaveMessage("Unfinished", false)) return false;
+  closing_ = true;
+  return true;
+}
+
 void TfrmCompose::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
@@ -582,12 +589,12 @@ void OpenStoredMessage(const std::string& message_ref, bool as_new) {
   if (!w->OpenStoredMessage(message_ref, as_new)) w->deleteLater();
 }
 
-bool CloseAllComposeWindows() {
+bool CloseAllComposeWindows(bool save_unasked) {
   std::vector<TfrmCompose*> windows = TfrmCompose::OpenWindows();
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     TfrmCompose* w = *it;
     if (!w->isVisible()) continue;
-    if (!w->close()) {
+    if ((save_unasked && !w->SaveUnasked()) || !w->close()) {
       w->raise();
       w->activateWindow();
       return false;

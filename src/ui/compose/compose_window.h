@@ -57,6 +57,9 @@ class TfrmCompose : public QMainWindow {
   const std::string& StoredPath() const { return stored_path_; }
   const std::string& StoredKey() const { return stored_key_; }
   bool Modified() const { return modified_; }
+  // A modified message goes to Unfinished and the close asks nothing more;
+  // false when it could not be stored.
+  bool SaveUnasked();
 
   // --- Editing aids ---------------------------------------------------------
   void AddAttachmentFile(const std::string& path);

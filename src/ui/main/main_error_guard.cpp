@@ -7,14 +7,31 @@
 
 namespace qm {
 
+namespace {
+
+void ReportUnhandled(const char* what) { ReportError(std::string("Unhandled error: ") + what); }
+
+}  // namespace
+
 void RunGuarded(const std::function<void()>& fn) {
   try {
     fn();
   } catch (const std::exception& e) {
-    ReportError(std::string("Unhandled error: ") + e.what());
+    ReportUnhandled(e.what());
   } catch (...) {
-    ReportError("Unhandled error: unknown exception");
+    ReportUnhandled("unknown exception");
   }
+}
+
+bool TGuardedApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    ReportUnhandled(e.what());
+  } catch (...) {
+    ReportUnhandled("unknown exception");
+  }
+  return false;
 }
 
 }  // namespace qm

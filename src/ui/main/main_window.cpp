@@ -537,7 +537,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
       event->ignore();
       return;
     }
-    if (!CloseAllComposeWindows()) {
+    if (!CloseAllComposeWindows(exit_unasked_)) {
       event->ignore();
       return;
     }
@@ -559,6 +559,12 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     if (TrayIcon) TrayIcon->hide();
     event->accept();
   });
+}
+
+void TfrmMain::ExitWithoutQuestions() {
+  exit_unasked_ = true;
+  close();
+  exit_unasked_ = false;
 }
 
 // --- Hand-off -------------------------------------------------------------------

@@ -149,6 +149,9 @@ class TfrmMain : public QMainWindow {
  public slots:
   // A second start handed over a request through Temp_info.ini.
   void ReceiveHandOff();
+  // File > Exit asked by a signal: compose windows save to Unfinished
+  // instead of asking.
+  void ExitWithoutQuestions();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -235,6 +238,7 @@ class TfrmMain : public QMainWindow {
   bool tasks_running_ = false;
   bool full_screen_ = false;
   bool closing_ = false;
+  bool exit_unasked_ = false;
   bool selecting_ = false;        // a selection is being mirrored
   bool selection_detached_ = false;  // rows are being dragged
   int fill_generation_ = 0;

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include "store/store_lock.h"
 #include "store/store_ui.h"
@@ -18,6 +19,20 @@ namespace qm {
 namespace {
 
 bool OnUiThread() { return QThread::currentThread() == qApp->thread(); }
+
+// True while long engine work lets the windows paint; changes from other
+// threads wait until it is over, so they never land in the middle of it.
+bool g_pumping = false;
+
+template <class F>
+void Deliver(QPointer<TfrmMain> guard, F fn) {
+  if (!guard) return;
+  if (g_pumping) {
+    QTimer::singleShot(10, guard.data(), [guard, fn] { Deliver(guard, fn); });
+    return;
+  }
+  fn(guard.data());
+}
 
 class TUiStoreBridge : public StoreUi {
  public:
@@ -45,6 +60,15 @@ class TUiStoreBridge : public StoreUi {
   }
   void ShowStatus(const std::string& text) override {
     Post([text](TfrmMain* m) { m->pnlCounters->setText(Q(text)); });
+  }
+
+  // Painting only: input waits, so the user cannot start a change in the
+  // middle of the one running.
+  void PumpEvents() override {
+    if (!OnUiThread() || g_pumping) return;
+    g_pumping = true;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    g_pumping = false;
   }
 
   // The prompts come without the lock and may wait for the UI thread.
@@ -79,11 +103,7 @@ class TUiStoreBridge : public StoreUi {
       return;
     }
     QPointer<TfrmMain> guard(main_);
-    QMetaObject::invokeMethod(
-        main_, [guard, fn] {
-          if (guard) fn(guard.data());
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(main_, [guard, fn] { Deliver(guard, fn); }, Qt::QueuedConnection);
   }
   void OnUi(const std::function<void()>& fn) {
     if (OnUiThread())

@@ -1,5 +1,9 @@
 #include "ui/shell/startup.h"
 
+#include <fcntl.h>
+#include <cerrno>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QUrl>
@@ -24,6 +28,9 @@
 #include "ui/main/main_window.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/shell/single_instance.h"
+#include "platform/file_error.h"
+#include "ui/shell/exit_signals.h"
+#include "ui/main/main_error_guard.h"
 
 namespace qm {
 
@@ -42,6 +49,26 @@ bool AskStartupPassword() {
 
 }  // namespace
 
+std::string UnwritableDataPath() {
+  // Settings and mailboxes are replaced through a new file beside them, so the
+  // directories must take new files; the settings file must not be a directory
+  // or on a read-only mount.
+  for (const std::string& dir : {AppDir, MailDir}) {
+    try {
+      RemoveFile(CreateUniqueFile(dir, ".quill-write-test"));
+    } catch (const FileError&) {
+      return dir;
+    }
+  }
+  const std::string options = AppDir + "Options.ini";
+  if (PathExists(options)) {
+    int fd = ::open(options.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return options;
+    ::close(fd);
+  }
+  return "";
+}
+
 std::vector<std::string> NormaliseDesktopArguments(std::vector<std::string> args) {
   for (size_t i = 0; i + 1 < args.size(); ++i) {
     if (!SameTextAscii(args[i], "-newmail")) continue;
@@ -59,7 +86,7 @@ std::vector<std::string> NormaliseDesktopArguments(std::vector<std::string> args
 }
 
 int RunQuillmar(int argc, char** argv) {
-  QApplication app(argc, argv);
+  TGuardedApplication app(argc, argv);
   QApplication::setApplicationName("Torvane Quillmar");
   QApplication::setApplicationDisplayName("Torvane Quillmar");
   QApplication::setQuitOnLastWindowClosed(true);
@@ -71,6 +98,8 @@ int RunQuillmar(int argc, char** argv) {
 
   try {
     InitialisePaths(ResolveAppDir());
+    const std::string unwritable = UnwritableDataPath();
+    if (!unwritable.empty()) throw FileError(unwritable + " cannot be written to", EACCES);
   } catch (const std::exception& e) {
     QMessageBox::critical(nullptr, "Torvane Quillmar",
                           QString("The data directory cannot be used:\n%1").arg(Q(e.what())));
@@ -120,8 +149,11 @@ int RunQuillmar(int argc, char** argv) {
   LoadRasLibrary();
 
   QApplication::setQuitOnLastWindowClosed(false);
-  auto* main = new TfrmMain;
+  TfrmMain* main = nullptr;
+  RunGuarded([&] { main = new TfrmMain; });
+  if (!main) return 1;
   main->setAttribute(Qt::WA_DeleteOnClose);
+  InstallExitSignals(main, [main] { main->ExitWithoutQuestions(); });
   QObject::connect(main, &QObject::destroyed, &app, &QApplication::quit);
   QObject::connect(marker, &TfrmAppID::NewMsgMessage, main, &TfrmMain::ReceiveHandOff);
   // Requests held since the instance check are taken once the loop runs, after

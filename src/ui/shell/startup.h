@@ -8,6 +8,10 @@ namespace qm {
 // Runs start-up and the event loop; returns the process exit status.
 int RunQuillmar(int argc, char** argv);
 
+// The first place of the data directory that cannot take a new file or a
+// write (the directory, the mail directory, Options.ini), or "" when all can.
+std::string UnwritableDataPath();
+
 // Turns what a desktop passes into what the command line expects: the desktop
 // entry runs "-newmail %u" for files too, so a non-mailto argument after
 // "-newmail" is a file to attach (a file:// URL becomes its path).

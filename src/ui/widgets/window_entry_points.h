@@ -33,7 +33,8 @@ void ShowComposeWindow(const ComposeSetup& setup);
 void OpenStoredMessage(const std::string& message_ref, bool as_new);
 // Runs the close query of every open compose window from the last to the
 // first; false (with the refusing window brought to the front) when one refuses.
-bool CloseAllComposeWindows();
+// With `save_unasked` a modified message goes to Unfinished without the question.
+bool CloseAllComposeWindows(bool save_unasked = false);
 
 // --- Viewer -----------------------------------------------------------------
 void OpenMessageWindow(const std::string& message_ref);

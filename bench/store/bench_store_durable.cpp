@@ -1,0 +1,174 @@
+// Durable single changes on a 25,000-message mailbox (2-8 KB each):
+//   - 1,000 marks, each on disk before the next starts: the engine with its
+//     journal against SQLite in WAL mode with synchronous=FULL doing 1,000
+//     single-row updates, each its own transaction;
+//   - opening the mailbox with a 10,000-record journal against opening it
+//     without one;
+//   - bytes written (/proc/self/io) by marking one message and leaving the
+//     mailbox, ours against SQLite's.
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include "bench_store_support.h"
+#include "platform/file_system.h"
+#include "store/qdb_journal.h"
+#include "store/tqdb.h"
+
+using namespace qm;
+using namespace qm::bench;
+
+namespace {
+
+constexpr int kMessages = 25000;
+constexpr int kMarks = 1000;
+
+void Check(int rc, sqlite3* db, int want = SQLITE_OK) {
+  if (rc != want) throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db));
+}
+
+void Exec(sqlite3* db, const char* sql) { Check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db); }
+
+int64_t BytesWritten() {
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  int64_t value = 0;
+  while (io >> name >> value)
+    if (name == "write_bytes:") return value;
+  return 0;
+}
+
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// A mark changes one byte of the record and keeps its length.
+std::string Marked(std::string body) {
+  body[0] = body[0] == 'R' ? 'r' : 'R';
+  return body;
+}
+
+}  // namespace
+
+int main() {
+  const std::string dir = SystemTempDir() + "bench-durable-" + std::to_string(::getpid()) + "/";
+  ForceDirectories(dir);
+  std::mt19937 rng(5);
+  std::vector<std::string> keys, bodies;
+  for (int i = 0; i < kMessages; ++i) {
+    keys.push_back(std::to_string(i));
+    bodies.push_back(MailMessage(rng, 2048 + rng() % 6144));
+  }
+  std::vector<int> picks;
+  for (int i = 0; i < kMarks; ++i) picks.push_back(static_cast<int>(rng() % kMessages));
+
+  // --- Ours -------------------------------------------------------------
+  const std::string box = dir + "box.zqf";
+  {
+    TQDB db;
+    db.SetFileName(box);
+    for (int i = 0; i < kMessages; ++i) db.Add(bodies[i], keys[i]);
+    db.SetFileName("");
+  }
+  double ours;
+  {
+    TQDB db;
+    db.SetJournaled(true);
+    db.SetFileName(box);
+    const double t0 = Now();
+    for (int i : picks) {
+      db.FindKey(keys[i]);
+      db.Change(Marked(db.Get()));
+    }
+    ours = Now() - t0;
+    db.Abandon();  // leaves the journal of kMarks records
+  }
+  // Opening with the journal (its records made 10,000).
+  {
+    TQDB db;
+    db.SetJournaled(true);
+    db.SetFileName(box);
+    for (int n = kMarks; n < 10000; ++n) {
+      db.FindKey(keys[picks[n % kMarks]]);
+      db.Change(Marked(db.Get()));
+    }
+    db.Abandon();
+  }
+  const std::string journal = ReadFileBytes(JournalPathFor(box));
+  double with_journal = 1e30, without = 1e30;
+  for (int r = 0; r < 3; ++r) {
+    WriteFileAtomically(JournalPathFor(box), journal);
+    // The journal belongs to the file as it was: same file, untouched.
+    double t0 = Now();
+    {
+      TQDB db;
+      db.SetJournaled(true);
+      db.SetFileName(box);
+      with_journal = std::min(with_journal, Now() - t0);
+      db.Abandon();
+    }
+    RemoveFile(JournalPathFor(box));
+    t0 = Now();
+    {
+      TQDB db;
+      db.SetJournaled(true);
+      db.SetFileName(box);
+      without = std::min(without, Now() - t0);
+      db.Abandon();
+    }
+  }
+  int64_t before = BytesWritten();
+  {
+    TQDB db;
+    db.SetJournaled(true);
+    db.SetFileName(box);
+    db.FindKey(keys[7]);
+    db.Change(Marked(db.Get()));
+    db.SetFileName("");
+  }
+  const int64_t ours_bytes = BytesWritten() - before;
+
+  // --- SQLite -----------------------------------------------------------
+  const std::string sql_path = dir + "box.sqlite";
+  sqlite3* sql = nullptr;
+  Check(sqlite3_open(sql_path.c_str(), &sql), sql);
+  Exec(sql, "PRAGMA journal_mode=WAL");
+  Exec(sql, "PRAGMA synchronous=FULL");
+  Exec(sql, "CREATE TABLE msgs (key TEXT PRIMARY KEY, body BLOB, read INTEGER)");
+  Exec(sql, "BEGIN");
+  sqlite3_stmt* ins = nullptr;
+  Check(sqlite3_prepare_v2(sql, "INSERT INTO msgs VALUES (?, ?, 0)", -1, &ins, nullptr), sql);
+  for (int i = 0; i < kMessages; ++i) {
+    sqlite3_bind_text(ins, 1, keys[i].c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_blob(ins, 2, bodies[i].data(), static_cast<int>(bodies[i].size()), SQLITE_STATIC);
+    Check(sqlite3_step(ins), sql, SQLITE_DONE);
+    sqlite3_reset(ins);
+  }
+  sqlite3_finalize(ins);
+  Exec(sql, "COMMIT");
+  Exec(sql, "PRAGMA wal_checkpoint(TRUNCATE)");
+  sqlite3_stmt* upd = nullptr;
+  Check(sqlite3_prepare_v2(sql, "UPDATE msgs SET read = 1 - read WHERE key = ?", -1, &upd, nullptr), sql);
+  const double t0 = Now();
+  for (int i : picks) {
+    sqlite3_bind_text(upd, 1, keys[i].c_str(), -1, SQLITE_STATIC);
+    Check(sqlite3_step(upd), sql, SQLITE_DONE);
+    sqlite3_reset(upd);
+  }
+  const double peer = Now() - t0;
+  before = BytesWritten();
+  sqlite3_bind_text(upd, 1, keys[7].c_str(), -1, SQLITE_STATIC);
+  Check(sqlite3_step(upd), sql, SQLITE_DONE);
+  sqlite3_finalize(upd);
+  sqlite3_close(sql);
+  const int64_t peer_bytes = BytesWritten() - before;
+
+  BenchLine("durable mark x1000 (25k mailbox)", ours, peer, "SQLite WAL FULL", "s", peer / ours, ">=1.0");
+  BenchLine("open with 10k-record journal", with_journal, without, "same without journal", "s",
+            without / with_journal, ">=0.5");
+  BenchLine("bytes written: mark one, leave", static_cast<double>(ours_bytes) / 1e6,
+            static_cast<double>(peer_bytes) / 1e6, "SQLite WAL FULL", "MB",
+            static_cast<double>(peer_bytes) / std::max<double>(1, static_cast<double>(ours_bytes)), "ours<1MB");
+  RemoveDirectoryTree(dir);
+  return 0;
+}

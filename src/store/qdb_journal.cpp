@@ -1,0 +1,182 @@
+#include "store/qdb_journal.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/file_system.h"
+#include "store/crc32c.h"
+#include "store/qdb_errors.h"
+
+namespace qm {
+
+namespace {
+
+constexpr char kMagic[4] = {'Q', 'M', 'J', '\x01'};
+constexpr int64_t kHeaderSize = 16;
+constexpr uint32_t kMaxPayload = 0x7FFFFFFF;
+constexpr int64_t kZeroAhead = 256 << 10;
+
+void PutU32(std::string& s, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+void PutU64(std::string& s, uint64_t v) {
+  for (int i = 0; i < 8; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+uint64_t GetLE(const char* p, int bytes) {
+  uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= uint64_t(static_cast<uint8_t>(p[i])) << (8 * i);
+  return v;
+}
+
+std::string Header(uint64_t tag) {
+  std::string h(kMagic, 4);
+  PutU64(h, tag);
+  PutU32(h, Crc32c(h.data(), h.size()));
+  return h;
+}
+
+[[noreturn]] void Fail(const std::string& path) { throw QdbFileErrorFromErrno(errno ? errno : EIO, path); }
+
+}  // namespace
+
+std::string JournalPathFor(const std::string& mailbox_path) { return mailbox_path + ".journal"; }
+
+uint64_t MailboxFileTag(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) throw QdbFileErrorFromErrno(errno, "");
+  const uint64_t parts[] = {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size),
+                            uint64_t(st.st_mtim.tv_sec), uint64_t(st.st_mtim.tv_nsec)};
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (uint64_t v : parts)
+    for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ull;
+  return h;
+}
+
+uint64_t CheckpointTag(const JournalRecord& record) {
+  if (record.op != JournalOp::Checkpoint || record.body.size() != 8) return 0;
+  return GetLE(record.body.data(), 8);
+}
+
+JournalRecord CheckpointRecord(uint64_t tag) {
+  JournalRecord r;
+  r.op = JournalOp::Checkpoint;
+  PutU64(r.body, tag);
+  return r;
+}
+
+JournalContents ReadJournal(StoreFileSystem& fs, const std::string& path, uint64_t tag) {
+  JournalContents out;
+  if (!fs.Exists(path)) return out;
+  std::unique_ptr<StoreFile> file = fs.Open(path, false);
+  if (!file) Fail(path);
+  const int64_t size = file->Size();
+  if (size < 0) Fail(path);
+  char header[kHeaderSize];
+  // A header cut short: the journal was being made and holds nothing yet.
+  if (size < kHeaderSize || !file->ReadAt(0, header, sizeof header) || std::memcmp(header, kMagic, 4) != 0 ||
+      GetLE(header + 12, 4) != Crc32c(header, 12)) {
+    out.status = JournalContents::kBadHeader;
+    out.dropped_bytes = size;
+    return out;
+  }
+  out.status = GetLE(header + 4, 8) == tag ? JournalContents::kOk : JournalContents::kForeign;
+  int64_t pos = kHeaderSize;
+  std::string payload;
+  while (size - pos >= 8) {
+    char head[8];
+    if (!file->ReadAt(pos, head, sizeof head)) Fail(path);
+    const uint64_t n = GetLE(head, 4);
+    if (n < 2 || n > kMaxPayload || static_cast<int64_t>(n) > size - pos - 8) break;
+    payload.resize(n);
+    if (!file->ReadAt(pos + 8, payload.data(), n)) Fail(path);
+    if (Crc32c(payload.data(), n) != GetLE(head + 4, 4)) break;
+    const uint8_t op = static_cast<uint8_t>(payload[0]);
+    const size_t key_len = static_cast<uint8_t>(payload[1]);
+    if (op < 1 || op > 4 || 2 + key_len > n) break;
+    JournalRecord r;
+    r.op = static_cast<JournalOp>(op);
+    r.key = payload.substr(2, key_len);
+    r.body = payload.substr(2 + key_len);
+    out.records.push_back(std::move(r));
+    pos += 8 + static_cast<int64_t>(n);
+  }
+  out.valid_length = pos;
+  out.dropped_bytes = size - pos;
+  return out;
+}
+
+std::string SetJournalAside(StoreFileSystem& fs, const std::string& path) {
+  for (int i = 1;; ++i) {
+    std::string aside = path + ".set-aside-" + std::to_string(i);
+    if (fs.Exists(aside)) continue;
+    if (!fs.Rename(path, aside)) Fail(path);
+    fs.SyncDirectory(ExtractFilePath(path));
+    return aside;
+  }
+}
+
+std::unique_ptr<JournalWriter> JournalWriter::Create(StoreFileSystem& fs, const std::string& path, uint64_t tag) {
+  // Made under another name and renamed, so a journal is never seen without
+  // its whole header.
+  const std::string tmp = path + ".new";
+  std::unique_ptr<StoreFile> file = fs.Open(tmp, true);
+  if (!file) Fail(tmp);
+  const std::string h = Header(tag);
+  if (!file->Truncate(0) || !file->WriteAt(0, h.data(), h.size()) || !file->Sync()) Fail(tmp);
+  if (!fs.Rename(tmp, path) || !fs.SyncDirectory(ExtractFilePath(path))) Fail(path);
+  return std::unique_ptr<JournalWriter>(new JournalWriter(std::move(file), path, kHeaderSize));
+}
+
+std::unique_ptr<JournalWriter> JournalWriter::Continue(StoreFileSystem& fs, const std::string& path,
+                                                       int64_t valid_length) {
+  std::unique_ptr<StoreFile> file = fs.Open(path, false);
+  if (!file) Fail(path);
+  // What follows the last record goes: a torn record, or records after a
+  // corrupt one, must never be read as following a new record.
+  if (file->Size() != valid_length && (!file->Truncate(valid_length) || !file->Sync())) Fail(path);
+  return std::unique_ptr<JournalWriter>(new JournalWriter(std::move(file), path, valid_length));
+}
+
+void JournalWriter::ZeroAhead(int64_t end) {
+  if (end <= zeros_end_) return;
+  const int64_t to = std::max(end, zeros_end_ + kZeroAhead);
+  WriteSynced(zeros_end_, std::string(static_cast<size_t>(to - zeros_end_), '\0'));
+  zeros_end_ = to;
+}
+
+void JournalWriter::WriteSynced(int64_t at, const std::string& bytes) {
+  if (file_->WriteAt(at, bytes.data(), bytes.size()) && file_->Sync()) return;
+  const int e = errno;
+  // Leave nothing after the last record for the next append to follow.
+  file_->Truncate(end_);
+  zeros_end_ = end_;
+  errno = e;
+  Fail(path_);
+}
+
+void JournalWriter::Append(const JournalRecord& record) {
+  if (record.key.size() > 255) throw EQDBIndexError(FormatQdbMessage(qdb_msg::kInvalidKey, record.key));
+  std::string payload;
+  payload.reserve(2 + record.key.size() + record.body.size());
+  payload.push_back(static_cast<char>(record.op));
+  payload.push_back(static_cast<char>(record.key.size()));
+  payload += record.key;
+  payload += record.body;
+  if (payload.size() > kMaxPayload) throw EQDBFileError(FormatQdbMessage(qdb_msg::kCannotExtend, path_));
+  std::string bytes;
+  bytes.reserve(8 + payload.size());
+  PutU32(bytes, static_cast<uint32_t>(payload.size()));
+  PutU32(bytes, Crc32c(payload.data(), payload.size()));
+  bytes += payload;
+  // Zeros after the record too, so the next read stops right after it.
+  ZeroAhead(end_ + static_cast<int64_t>(bytes.size()) + 8);
+  WriteSynced(end_, bytes);
+  end_ += static_cast<int64_t>(bytes.size());
+}
+
+}  // namespace qm

@@ -1,0 +1,90 @@
+#pragma once
+// The write-ahead journal of a mailbox: an append-only file beside the
+// mailbox file that takes each change as one record, synced before the
+// change returns. Layout (little-endian):
+//
+//   header  "QMJ\x01", u64 tag of the mailbox file it belongs to,
+//           u32 CRC-32C of those 12 bytes
+//   record  u32 length n of the payload, u32 CRC-32C of the payload,
+//           payload: u8 op, u8 key length, key, body (the rest)
+//
+// The file is extended ahead of the records with zeros (a sync of a file
+// whose size does not change is much cheaper); reading stops there, as it
+// does at the first record that is cut short or whose checksum fails: that
+// tail is dropped, never half-applied. A journal whose tag is not
+// the mailbox file's own is foreign: it is set aside, never applied (its
+// records are read all the same, to look for a checkpoint).
+// File errors raise EQDBFileError.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/store_files.h"
+
+namespace qm {
+
+// Checkpoint: the mailbox file with the tag in its body (8 bytes) was about to
+// replace the old one; when that file is there, the journal is all in it.
+enum class JournalOp : uint8_t { Add = 1, Change = 2, Delete = 3, Checkpoint = 4 };
+
+struct JournalRecord {
+  JournalOp op = JournalOp::Add;
+  std::string key;   // at most 255 bytes
+  std::string body;  // empty for Delete
+};
+
+struct JournalContents {
+  enum Status { kMissing, kOk, kForeign, kBadHeader };
+  Status status = kMissing;
+  std::vector<JournalRecord> records;
+  int64_t valid_length = 0;   // up to the end of the last whole record
+  int64_t dropped_bytes = 0;  // zeros ahead, or a torn or corrupt tail
+};
+
+// The journal's name beside a mailbox file.
+std::string JournalPathFor(const std::string& mailbox_path);
+
+// Which file a mailbox path names, for the journal's header: a rewrite gives
+// a new file (inode, size, time), and so does another program's copy.
+// Throws EQDBFileError.
+uint64_t MailboxFileTag(int fd);
+
+// The tag of a checkpoint record's body; 0 for any other record.
+uint64_t CheckpointTag(const JournalRecord& record);
+JournalRecord CheckpointRecord(uint64_t tag);
+
+JournalContents ReadJournal(StoreFileSystem& fs, const std::string& path, uint64_t tag);
+
+// Renames a journal that must not be applied out of the way; returns its new
+// name (for the report).
+std::string SetJournalAside(StoreFileSystem& fs, const std::string& path);
+
+class JournalWriter {
+ public:
+  // A new, empty journal for the mailbox file `tag`, replacing any other;
+  // durable (file and name) when it returns.
+  static std::unique_ptr<JournalWriter> Create(StoreFileSystem& fs, const std::string& path, uint64_t tag);
+  // Appends to a journal read with ReadJournal, cutting a dropped tail off.
+  static std::unique_ptr<JournalWriter> Continue(StoreFileSystem& fs, const std::string& path,
+                                                 int64_t valid_length);
+
+  // Writes one record and syncs it: once this returns, it survives a crash.
+  void Append(const JournalRecord& record);
+  // The end of the last record.
+  int64_t Size() const { return end_; }
+
+ private:
+  JournalWriter(std::unique_ptr<StoreFile> file, std::string path, int64_t end)
+      : file_(std::move(file)), path_(std::move(path)), end_(end), zeros_end_(end) {}
+  // Makes sure zeros are on disk up to at least `end`.
+  void ZeroAhead(int64_t end);
+  // Writes and syncs; on failure cuts the file back to the last record.
+  void WriteSynced(int64_t at, const std::string& bytes);
+  std::unique_ptr<StoreFile> file_;
+  std::string path_;
+  int64_t end_;
+  int64_t zeros_end_;
+};
+
+}  // namespace qm
