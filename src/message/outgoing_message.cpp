@@ -7,6 +7,7 @@
 #include "message/message_id.h"
 #include "message/mime_types.h"
 #include "message/product_info.h"
+#include "message/reply_recipients.h"
 #include "message/transfer_encodings.h"
 #include "platform/file_system.h"
 #include "shell/app_paths.h"
@@ -59,6 +60,9 @@ std::string TextContentType(const cMailMessage& msg) {
 }
 
 void AddHeaderLines(const cMailMessage& msg, const TextForm& form, bool with_bcc, StringList& lines) {
+  // A reply keeps the threading lines it was set up with (they live only in
+  // the stored header).
+  StringList threading = ThreadingLinesOf(ListOf(msg.Headers));
   AddLines(lines, EncodeAddressHeader("From", OneLine(msg.From)));
   AddLines(lines, EncodeTextHeader("Subject", OneLine(msg.Subject)));
   AddLines(lines, EncodeAddressHeader("To", OneLine(msg.To)));
@@ -67,6 +71,7 @@ void AddHeaderLines(const cMailMessage& msg, const TextForm& form, bool with_bcc
   lines.push_back("Date: " + FormatInternetDate(msg.Date));
   lines.push_back("Lines: " + std::to_string(ListOf(msg.Body).size()));
   lines.push_back("Message-ID: " + OneLine(msg.MessageID));
+  AddLines(lines, std::move(threading));
   if (!msg.Organization.empty())
     AddLines(lines, EncodeTextHeader("Organization", OneLine(msg.Organization)));
   if (!msg.ReplyTo.empty()) AddLines(lines, EncodeAddressHeader("Reply-To", OneLine(msg.ReplyTo)));
@@ -118,8 +123,10 @@ void AddAttachment(const std::string& path, const std::string& delimiter, String
 }  // namespace
 
 void BuildHeaderLines(const cMailMessage& msg, StringList& lines) {
-  lines.clear();
-  AddHeaderLines(msg, ChooseTextForm(msg), true, lines);
+  // `lines` may be the record's own header list, read while building.
+  StringList built;
+  AddHeaderLines(msg, ChooseTextForm(msg), true, built);
+  lines = std::move(built);
 }
 
 StringList BuildMessageLines(const cMailMessage& msg) {

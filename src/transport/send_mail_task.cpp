@@ -5,6 +5,7 @@
 #include "accounts/account_list.h"
 #include "accounts/account_settings.h"
 #include "accounts/rule_matching.h"
+#include "message/address_list.h"
 #include "message/outgoing_message.h"
 #include "message/parse_message.h"
 #include "shell/app_paths.h"
@@ -20,18 +21,7 @@ namespace qm {
 namespace {
 
 void AddFieldRecipients(const std::string& field, StringList& out) {
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = field.find(',', start);
-    if (comma == std::string::npos) {
-      const std::string last = field.substr(start);
-      // A trailing separator leaves nothing to send to.
-      if (!TrimBlanks(last).empty()) out.push_back(GetEmailAddress(last));
-      return;
-    }
-    out.push_back(GetEmailAddress(field.substr(start, comma - start)));
-    start = comma + 1;
-  }
+  for (std::string& address : AddressesOf(field)) out.push_back(std::move(address));
 }
 
 }  // namespace
