@@ -1,5 +1,7 @@
 #include "message/outgoing_message.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <sstream>
 
 #include "message/header_encoding.h"
@@ -9,8 +11,10 @@
 #include "message/product_info.h"
 #include "message/reply_recipients.h"
 #include "message/transfer_encodings.h"
+#include "platform/file_error.h"
 #include "platform/file_system.h"
 #include "shell/app_paths.h"
+#include "shell/text_utils.h"
 
 namespace qm {
 
@@ -23,15 +27,16 @@ const StringList& ListOf(const std::shared_ptr<StringList>& list) {
   return list ? *list : kEmpty;
 }
 
-// How the text goes out. A message that is ASCII throughout is sent exactly
-// as it always was: 7bit with no charset. Anything else is UTF-8, 8bit, or
-// quoted-printable when a line is too long for the wire.
+// How the text goes out. A message that is ASCII throughout, in lines the
+// wire allows, is sent exactly as it always was: 7bit with no charset.
+// Anything else is UTF-8, 8bit, or quoted-printable when a line is too long
+// for the wire or the server takes no 8-bit text.
 struct TextForm {
   bool utf8 = false;
   const char* encoding = "7bit";
 };
 
-TextForm ChooseTextForm(const cMailMessage& msg) {
+TextForm ChooseTextForm(const cMailMessage& msg, bool eight_bit = true) {
   const StringList& body = ListOf(msg.Body);
   bool ascii = IsAsciiText(msg.Subject) && IsAsciiText(msg.From) && IsAsciiText(msg.To) &&
                IsAsciiText(msg.CC) && IsAsciiText(msg.Organization) && IsAsciiText(msg.ReplyTo);
@@ -40,8 +45,8 @@ TextForm ChooseTextForm(const cMailMessage& msg) {
     if (ascii && !IsAsciiText(line)) ascii = false;
     if (line.size() > kMaxLineLength) too_long = true;
   }
-  if (ascii) return {};
-  return {true, too_long ? "quoted-printable" : "8bit"};
+  if (ascii && !too_long) return {};
+  return {true, too_long || !eight_bit ? "quoted-printable" : "8bit"};
 }
 
 // A line break inside a field would start a header line of its own.
@@ -59,13 +64,78 @@ std::string TextContentType(const cMailMessage& msg) {
   return msg.IsHTML ? "text/html" : "text/plain";
 }
 
+// "=?us-ascii?Q?...?=" words for a run of text with no blank to fold at.
+void AddAsciiWords(std::string_view run, std::string& line, StringList& out) {
+  constexpr size_t kChunk = 40;
+  char hex[4];
+  for (size_t pos = 0; pos < run.size(); pos += kChunk) {
+    std::string word = "=?us-ascii?Q?";
+    for (char c : run.substr(pos, kChunk)) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      if (u > 32 && u < 127 && c != '=' && c != '?' && c != '_') {
+        word += c;
+      } else {
+        std::snprintf(hex, sizeof hex, "=%02X", u);
+        word += hex;
+      }
+    }
+    word += "?=";
+    if (!line.empty() && line.size() + 1 + word.size() > kFoldedLineLimit) {
+      out.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? " " : " ") + word;
+  }
+}
+
+// A header line past what the wire allows is folded at its blanks; a run
+// too long even so (a Subject without blanks) becomes encoded words.
+void FoldLongHeaderLines(StringList& lines) {
+  StringList out;
+  for (std::string& l : lines) {
+    if (l.size() <= kMaxLineLength) {
+      out.push_back(std::move(l));
+      continue;
+    }
+    const size_t colon = l.find(':');
+    const bool unstructured = StartsWithText(l, "Subject:") || StartsWithText(l, "Organization:");
+    std::string line = l.substr(0, colon + 1);
+    size_t pos = colon + 1;
+    while (pos < l.size()) {
+      while (pos < l.size() && l[pos] == ' ') ++pos;
+      if (pos >= l.size()) break;
+      size_t end = l.find(' ', pos);
+      if (end == std::string::npos) end = l.size();
+      const std::string_view word(l.data() + pos, end - pos);
+      if (word.size() > kMaxLineLength - 2 && unstructured) {
+        AddAsciiWords(word, line, out);
+      } else {
+        if (line.size() + 1 + word.size() > kFoldedLineLimit && line.find_first_not_of(' ') != std::string::npos &&
+            line.back() != ':') {
+          out.push_back(line);
+          line.clear();
+        }
+        line += ' ';
+        line += word;
+      }
+      pos = end;
+    }
+    out.push_back(line);
+  }
+  lines = std::move(out);
+}
+
 void AddHeaderLines(const cMailMessage& msg, const TextForm& form, bool with_bcc, StringList& lines) {
   // A reply keeps the threading lines it was set up with (they live only in
   // the stored header).
   StringList threading = ThreadingLinesOf(ListOf(msg.Headers));
   AddLines(lines, EncodeAddressHeader("From", OneLine(msg.From)));
   AddLines(lines, EncodeTextHeader("Subject", OneLine(msg.Subject)));
-  AddLines(lines, EncodeAddressHeader("To", OneLine(msg.To)));
+  // A message to BCC recipients only still names its recipients somehow.
+  if (TrimBlanks(msg.To).empty())
+    lines.push_back("To: undisclosed-recipients:;");
+  else
+    AddLines(lines, EncodeAddressHeader("To", OneLine(msg.To)));
   if (!msg.CC.empty()) AddLines(lines, EncodeAddressHeader("CC", OneLine(msg.CC)));
   if (with_bcc && !msg.BCC.empty()) AddLines(lines, EncodeAddressHeader("BCC", OneLine(msg.BCC)));
   lines.push_back("Date: " + FormatInternetDate(msg.Date));
@@ -88,6 +158,7 @@ void AddHeaderLines(const cMailMessage& msg, const TextForm& form, bool with_bcc
   }
   if (!OptionsIni || OptionsIni->ReadBool("Options", "AddAppID", true))
     lines.push_back("X-Mailer: " + GetProductText());
+  FoldLongHeaderLines(lines);
 }
 
 void AddBody(const cMailMessage& msg, const TextForm& form, StringList& lines) {
@@ -129,8 +200,8 @@ void BuildHeaderLines(const cMailMessage& msg, StringList& lines) {
   lines = std::move(built);
 }
 
-StringList BuildMessageLines(const cMailMessage& msg) {
-  const TextForm form = ChooseTextForm(msg);
+StringList BuildMessageLines(const cMailMessage& msg, bool eight_bit) {
+  const TextForm form = ChooseTextForm(msg, eight_bit);
   StringList lines;
   AddHeaderLines(msg, form, false, lines);
   if (!msg.HasAttachments) {
@@ -155,8 +226,11 @@ StringList BuildMessageLines(const cMailMessage& msg) {
   }
   lines.push_back("");
   AddBody(msg, form, lines);
-  for (const std::string& path : ListOf(msg.Attachments))
-    if (FileExists(path)) AddAttachment(path, delimiter, lines);
+  for (const std::string& path : ListOf(msg.Attachments)) {
+    // Sending without a file the user attached would lose it silently.
+    if (!FileExists(path)) throw FileError::FromErrno("Cannot read attachment", path, ENOENT);
+    AddAttachment(path, delimiter, lines);
+  }
   lines.push_back("");
   lines.push_back(delimiter + "--");
   return lines;
