@@ -265,3 +265,54 @@ TEST_F(FetchFlowTest, PreviewRowsSurviveARenumberingOnTheServer) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+// One byte now and then never ends; nor does a server that says nothing
+// once the user stops the task.
+TEST_F(FetchFlowTest, ATricklingServerIsGivenUpAndStopEndsAWaitAtOnce) {
+  std::atomic<bool> trickling{true};
+  FakeServer trickle([&](FakePeer& peer) {
+    peer.Send("+OK ready\r\n");
+    peer.Expect("USER");
+    for (int i = 0; i < 60 && trickling; ++i) {
+      if (!peer.Send("+")) return;
+      peer.Pause(300);
+    }
+  });
+  MakeAccount("Home");
+  IniFile ini(AccountSettingsFile("Home"));
+  ini.WriteInteger("POP3", "Port", trickle.port());
+  ini.WriteString("POP3", "Timeout", "2");
+  auto start = std::chrono::steady_clock::now();
+  Fetch();
+  ASSERT_TRUE(host_->RunQueued(15000));
+  trickling = false;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+  EXPECT_EQ(host_->Window().LastState(0), kTaskFailed);
+  EXPECT_THAT(host_->Window().errors, ::testing::Contains(::testing::HasSubstr("bytes in 2 seconds")));
+
+  std::atomic<bool> stop{false};
+  FakeServer silent([&](FakePeer& peer) {
+    peer.Send("+OK ready\r\n");
+    while (!stop) peer.Pause(50);
+  });
+  ini.WriteInteger("POP3", "Port", silent.port());
+  ini.WriteString("POP3", "Timeout", "60");
+  if (TasksWindow) TasksWindow->Close();
+  host_->windows.clear();
+  Fetch();
+  // Let the task reach its wait, then stop it.
+  host_->Loop().RunUntil([] { return false; }, 500);
+  start = std::chrono::steady_clock::now();
+  ASSERT_NE(TasksWindow, nullptr);
+  TasksWindow->StopAtThisTask();
+  ASSERT_TRUE(host_->RunQueued(10000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  stop = true;
+  EXPECT_THAT(host_->Window().errors, ::testing::Contains(::testing::HasSubstr("Stopped by the user.")));
+}
+
+}  // namespace
+}  // namespace qm
