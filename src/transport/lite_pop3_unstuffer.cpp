@@ -93,8 +93,7 @@ void PopDataUnstuffer::FlushOut() {
   if (out_.empty()) return;
   // A NUL would end the text for whatever reads it as a C string; the
   // message is kept whole with a blank in its place.
-  for (char& c : out_)
-    if (c == '\0') c = ' ';
+  for (size_t nul = out_.find('\0'); nul != std::string::npos; nul = out_.find('\0', nul + 1)) out_[nul] = ' ';
   target_.write(out_.data(), static_cast<std::streamsize>(out_.size()));
   out_.clear();
 }
