@@ -95,8 +95,9 @@ bool cPOP3Task_FetchMail::RunTask() {
         // cannot be recognised next time, so it is fetched every time.
         LogLine("Message #" + std::to_string(index) + " has no unique-id, fetching...", kLogBlack);
       }
-      if (!fetch_selected_ && !uidl.empty() && FindUIDL(known, uidl) >= 0) {
-        if (leave_mail_on_server_) {
+      const int at = uidl.empty() ? -1 : FindUIDL(known, uidl);
+      if (!fetch_selected_ && at >= 0) {
+        if (leave_mail_on_server_ || !IsStoredUIDLEntry(known[at])) {
           LogLine("Message #" + std::to_string(index) + " previously downloading, skipping...", kLogBlack);
         } else {
           // Stored by a run that never got to QUIT: only the deletion is due.
@@ -109,7 +110,10 @@ bool cPOP3Task_FetchMail::RunTask() {
       }
       bool kept = true;
       const bool go_on = FetchMessage(index, number, rules, total, kept);
-      if (kept && !uidl.empty()) stored.push_back(uidl);
+      // Messages stored here and due for deletion are marked as such; a
+      // skipped one is only remembered.
+      if (kept && !uidl.empty())
+        stored.push_back(!leave_mail_on_server_ && stored_now_ ? StoredUIDLEntry(uidl) : uidl);
       if (!go_on) {
         // A message the server refuses stays there; the rest still come.
         if (POP3().Connected() && POP3().Refused()) {
@@ -133,7 +137,7 @@ bool cPOP3Task_FetchMail::RunTask() {
       for (const std::string& uidl : uidls) {
         const int at = FindUIDL(known, uidl);
         if (at >= 0) keep.push_back(known[at]);
-        else if (FindUIDL(stored, uidl) >= 0) keep.push_back(uidl);
+        else if (const int now = FindUIDL(stored, uidl); now >= 0) keep.push_back(stored[now]);
       }
       try {
         SaveUIDLList(ServerName(), keep);
@@ -239,6 +243,7 @@ void cPOP3Task_FetchMail::DropAttachmentFiles() {
 
 bool cPOP3Task_FetchMail::FetchMessage(int index, int number, const cRulesArray& rules, int total, bool& kept) {
   kept = true;
+  stored_now_ = false;
   UpdateStatusMessage("Fetching message #" + std::to_string(index) + " out of " + std::to_string(total));
   SetProgressPosition(0);
   try {
@@ -284,6 +289,7 @@ bool cPOP3Task_FetchMail::FetchMessage(int index, int number, const cRulesArray&
         return false;
       }
       ++stored_count_;
+      stored_now_ = action != kActionLeaveOnServer;
       if (action == kActionCopy && !matched_rule_.CopyDestination.empty())
         StoreIn(MailDir + matched_rule_.CopyDestination);
       if (action == kActionForward)

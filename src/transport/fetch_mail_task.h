@@ -52,6 +52,8 @@ class cPOP3Task_FetchMail : public cPOP3Task {
   bool size_limit_on_ = false;
   int size_threshold_ = 100;
   int stored_count_ = 0;
+  // The current message was stored and is to go from the server.
+  bool stored_now_ = false;
 };
 
 // StartFetchMail of the main window: queues a fetch for the account unless

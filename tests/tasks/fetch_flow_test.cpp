@@ -316,3 +316,30 @@ TEST_F(FetchFlowTest, ATricklingServerIsGivenUpAndStopEndsAWaitAtOnce) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+// Only mail that was stored is deleted when found again; a message the user
+// skipped stays on the server.
+TEST_F(FetchFlowTest, ASkippedMessageIsNeverDeletedByALaterFetch) {
+  OptionsIni->WriteBool("Options", "FetchSizeLimitExists", true);
+  OptionsIni->WriteInteger("Options", "PromptSizeThreshold", 1);
+  FakeMailbox box;
+  box.messages = {{"id-big", Text("big", std::string(3000, 'b'))}, {"id-small", Text("small")}};
+  box.drop_at_quit = true;
+  host_->size_answers = {TSizePromptAnswer::SkipIt};
+  FetchFrom(box);
+  ASSERT_EQ(Subjects(Inbox()), (Set{"small"}));
+
+  box.drop_at_quit = false;
+  host_->size_answers = {TSizePromptAnswer::SkipIt};
+  const auto sent = FetchFrom(box);
+  EXPECT_EQ(Subjects(Inbox()), (Set{"small"}));
+  EXPECT_FALSE(Has(sent, "DELE 1"));
+  EXPECT_TRUE(Has(sent, "DELE 2"));
+  EXPECT_FALSE(Has(sent, "RETR"));
+}
+
+}  // namespace
+}  // namespace qm
