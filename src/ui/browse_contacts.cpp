@@ -137,7 +137,8 @@ void TfrmBrowseContacts::AddChosen(const QString& name, const QString& address) 
 
 void TfrmBrowseContacts::SetAddresses(const std::string& text) {
   lstSelected->clear();
-  for (const MailAddress& a : ParseAddressList(text)) AddChosen(Q(a.name), Q(a.address));
+  // A bare address shows itself as its name.
+  for (const MailAddress& a : ParseAddressList(text)) AddChosen(Q(a.name.empty() ? a.address : a.name), Q(a.address));
   if (lstSelected->topLevelItemCount() > 0) lstSelected->setCurrentItem(lstSelected->topLevelItem(0));
   UpdateButtons();
 }
@@ -147,7 +148,7 @@ std::string TfrmBrowseContacts::Addresses() const {
   for (int r = 0; r < lstSelected->topLevelItemCount(); ++r) {
     QTreeWidgetItem* item = lstSelected->topLevelItem(r);
     const QString name = item->text(0), address = item->text(1);
-    entries << Q(FormatAddress({S(name), S(address)}));
+    entries << Q(FormatAddress({name == address ? std::string() : S(name), S(address)}));
   }
   return S(entries.join(", "));
 }
