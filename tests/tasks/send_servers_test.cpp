@@ -50,7 +50,7 @@ class SendServersTest : public ServerTaskTest {
     IniFile(AccountSettingsFile("Home")).WriteInteger("SMTP", "Port", port);
   }
   void AddUnsent(const std::string& subject, const std::string& to, const std::string& cc,
-                 const StringList& body) {
+                 const StringList& body, const StringList& attachments = {}) {
     cMailMessage m;
     InitMessage(m);
     m.From = "Home <home@example.test>";
@@ -61,6 +61,7 @@ class SendServersTest : public ServerTaskTest {
     m.MessageID = "<" + subject + "@example.test>";
     m.Account = "Home";
     *m.Body = body;
+    for (const std::string& path : attachments) AddAttachment(m, path);
     ASSERT_TRUE(AddMessageToFile(Unsent(), m));
     FreeMessage(m);
   }
@@ -161,17 +162,7 @@ TEST_F(SendServersTest, AMissingAttachmentKeepsItsMessageWithAClearError) {
   const SmtpTarget t = Targets().front();
   PostfixLock lock(t);
   UseServer(t.port);
-  cMailMessage m;
-  InitMessage(m);
-  m.From = "home@example.test";
-  m.FromAddress = "home@example.test";
-  m.To = "ann@example.test";
-  m.Subject = "Report";
-  m.Account = "Home";
-  *m.Body = {"See the file"};
-  AddAttachment(m, dir_.path() + "Docs/Report.PDF");
-  ASSERT_TRUE(AddMessageToFile(Unsent(), m));
-  FreeMessage(m);
+  AddUnsent("Report", "ann@example.test", "", {"See the file"}, {dir_.path() + "Docs/Report.PDF"});
   AddUnsent("Other", "ann@example.test", "", {"Hi"});
   const auto sent = Send(t, 1);
   ASSERT_EQ(sent.size(), 1u);
