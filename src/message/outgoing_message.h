@@ -10,9 +10,11 @@ namespace qm {
 void BuildHeaderLines(const cMailMessage& msg, StringList& lines);
 
 // The complete message text, one line per entry, without the BCC line:
-// joined with CR LF it is what the server receives. Attachment files that no
-// longer exist are left out; one that cannot be read throws qm::FileError.
-StringList BuildMessageLines(const cMailMessage& msg);
+// joined with CR LF it is what the server receives; no line passes the
+// wire's limit. Without `eight_bit` (a server that takes no 8-bit text) the
+// text goes as quoted-printable. An attachment file that no longer exists
+// or cannot be read throws qm::FileError.
+StringList BuildMessageLines(const cMailMessage& msg, bool eight_bit = true);
 
 // The MIME part of the message text alone: the MIME-Version and content
 // header lines, an empty line and the body, multipart with the attachment

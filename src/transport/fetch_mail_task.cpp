@@ -1,5 +1,7 @@
 #include "transport/fetch_mail_task.h"
 
+#include <algorithm>
+#include <climits>
 #include <exception>
 
 #include "accounts/account_settings.h"
@@ -47,57 +49,81 @@ bool cPOP3Task_FetchMail::RunTask() {
   [&] {
     if (!fetch_selected_) {
       UpdateStatusMessage("Getting mailbox stats...");
-      if (!POP3().GetMailboxStats()) return;
+      if (!POP3().GetMailboxStats()) {
+        ReportRefusal();
+        return;
+      }
       if (POP3().MessageCount() == 0) {
         UpdateStatusMessage("No new messages");
         return;
       }
     }
     leave_mail_on_server_ = LoadAccount(ServerName()).LeaveMailOnServer;
-    const bool track_uidls = leave_mail_on_server_ && !fetch_selected_;
-    StringList uidls, known, fresh;
-    if (track_uidls) {
-      UpdateStatusMessage("Fetching UIDL list...");
-      SetProgressMaximum(POP3().MessageCount());
-      if (!POP3().GetUIDLList(uidls)) return;
+    // The unique-id of every stored message is kept whatever the setting: a
+    // run cut short before QUIT leaves its messages on the server, and the
+    // next run must not store them twice.
+    StringList uidls, known, stored;
+    UpdateStatusMessage("Fetching UIDL list...");
+    SetProgressMaximum(POP3().MessageCount());
+    const bool have_uidls = POP3().GetUIDLList(uidls);
+    if (!have_uidls) {
+      if (!POP3().Refused()) return;  // the connection failed and said so
+      if (leave_mail_on_server_) {
+        ReportTaskError("The server refused the list of unique-ids (" + POP3().RefusalText() +
+                        "), so mail left on the server cannot be told from new mail; nothing was fetched. "
+                        "Turn off leaving mail on the server for this account to fetch it.");
+        return;
+      }
+      LogLine("The server lists no unique-ids: " + POP3().RefusalText(), kLogBlack);
+    } else {
       UpdateStatusMessage("UIDL list fetched");
       known = LoadUIDLList(ServerName());
     }
 
     const int total = fetch_selected_ ? static_cast<int>(selected_list_.size()) : POP3().MessageCount();
+    int refused = 0;
     for (int index = 1; index <= total; ++index) {
       int number = index;
+      std::string uidl;
       if (fetch_selected_) {
-        number = MessageNumberOf(selected_list_[index - 1]);
-        if (number <= 0) {
-          LogLine("Entry " + QuotedStr(selected_list_[index - 1]) + " is not a message number, skipping...",
-                  kLogBlack);
-          continue;
-        }
+        number = SelectedNumber(selected_list_[index - 1], uidls);
+        if (number <= 0) continue;
       }
-      bool recorded = false;
-      if (track_uidls) {
-        if (index > static_cast<int>(uidls.size())) {
-          // The server listed fewer unique-ids than messages: such a message
-          // cannot be recognised next time, so it is fetched every time.
-          LogLine("Message #" + std::to_string(index) + " has no unique-id, fetching...", kLogBlack);
+      if (have_uidls && number <= static_cast<int>(uidls.size())) uidl = uidls[number - 1];
+      if (!fetch_selected_ && have_uidls && uidl.empty()) {
+        // The server listed fewer unique-ids than messages: such a message
+        // cannot be recognised next time, so it is fetched every time.
+        LogLine("Message #" + std::to_string(index) + " has no unique-id, fetching...", kLogBlack);
+      }
+      const int at = uidl.empty() ? -1 : FindUIDL(known, uidl);
+      if (!fetch_selected_ && at >= 0) {
+        if (leave_mail_on_server_ || !IsStoredUIDLEntry(known[at])) {
+          LogLine("Message #" + std::to_string(index) + " previously downloading, skipping...", kLogBlack);
         } else {
-          const std::string& uidl = uidls[index - 1];
-          const int at = FindUIDL(known, uidl);
-          if (at >= 0) {
-            fresh.push_back(known[at]);
-            LogLine("Message #" + std::to_string(index) + " previously downloading, skipping...", kLogBlack);
-            continue;
-          }
-          fresh.push_back(uidl);
-          recorded = true;
+          // Stored by a run that never got to QUIT: only the deletion is due.
+          LogLine("Message #" + std::to_string(index) + " already stored, deleting it from the server...",
+                  kLogBlack);
+          POP3().DeleteFromServer(number);
+          if (!POP3().Connected()) break;
         }
+        continue;
       }
       bool kept = true;
       const bool go_on = FetchMessage(index, number, rules, total, kept);
-      // A message that could not be stored must be offered again.
-      if (recorded && !kept) fresh.pop_back();
-      if (!go_on) break;
+      // Messages stored here and due for deletion are marked as such; a
+      // skipped one is only remembered.
+      if (kept && !uidl.empty())
+        stored.push_back(!leave_mail_on_server_ && stored_now_ ? StoredUIDLEntry(uidl) : uidl);
+      if (!go_on) {
+        // A message the server refuses stays there; the rest still come.
+        if (POP3().Connected() && POP3().Refused()) {
+          ++refused;
+          LogLine("Message #" + std::to_string(number) + " stays on the server: " + POP3().RefusalText(),
+                  kLogBlack);
+          continue;
+        }
+        break;
+      }
     }
 
     // Everything stored is made durable before QUIT commits the deletions.
@@ -105,23 +131,32 @@ bool cPOP3Task_FetchMail::RunTask() {
       quit = false;
       return;
     }
-    if (track_uidls) {
+    if (have_uidls) {
+      // What the server still lists and is stored here, in the server's order.
+      StringList keep;
+      for (const std::string& uidl : uidls) {
+        const int at = FindUIDL(known, uidl);
+        if (at >= 0) keep.push_back(known[at]);
+        else if (const int now = FindUIDL(stored, uidl); now >= 0) keep.push_back(stored[now]);
+      }
       try {
-        SaveUIDLList(ServerName(), fresh);
+        SaveUIDLList(ServerName(), keep);
       } catch (const std::exception& e) {
         ReportTaskError(QuotedStr(e.what()) + " has occured while saving " + QuotedStr(UIDLFile(ServerName())));
       }
     }
-    const int stored = stored_count_;
+    if (refused > 0)
+      ReportTaskError(std::to_string(refused) + " message(s) were refused by the server and stay there.");
+    const int stored_count = stored_count_;
     Synchronize([&] {
       if (TasksWindow) {
-        TasksWindow->NewMessageCount += stored;
+        TasksWindow->NewMessageCount += stored_count;
         TasksWindow->FetchDone = true;
       }
       Host().RepaintMainWindow();
     });
     UpdateStatusMessage("Fetch mail task done...");
-    result = true;
+    result = !Failed();
   }();
 
   selected_list_.clear();
@@ -152,31 +187,89 @@ bool cPOP3Task_FetchMail::StoreIn(const std::string& path) {
   return qdb && TaskAddMessage(qdb, current_message_);
 }
 
+int cPOP3Task_FetchMail::SelectedNumber(const std::string& entry, const StringList& uidls) {
+  std::string uidl;
+  if (!EntryUniqueId(entry, uidl)) {
+    const int number = MessageNumberOf(entry);
+    if (number <= 0)
+      LogLine("Entry " + QuotedStr(entry) + " is not a message number, skipping...", kLogBlack);
+    return number;
+  }
+  // The row names its message by unique-id: the number is today's.
+  for (size_t i = 0; i < uidls.size(); ++i)
+    if (uidls[i] == uidl) return static_cast<int>(i) + 1;
+  LogLine("The message " + QuotedStr(uidl) + " is no longer on the server, skipping...", kLogBlack);
+  return 0;
+}
+
+cPOP3Task_FetchMail::TSizeCheck cPOP3Task_FetchMail::CheckListedSize(int number, const cRulesArray& rules) {
+  if (!size_limit_on_) return TSizeCheck::Fetch;
+  const int64_t listed = POP3().ListSize(number);
+  if (listed < 0) return TSizeCheck::Failed;
+  if (listed <= static_cast<int64_t>(size_threshold_) * 1024) return TSizeCheck::Fetch;
+  // Only the header comes before the question: nothing of the body is
+  // downloaded or written for a message that is not wanted.
+  if (!cPOP3Task::FetchMessage(number, true, current_message_)) return TSizeCheck::Failed;
+  current_message_.Size = static_cast<int32_t>(std::min<int64_t>(listed, INT32_MAX));
+  const int action = MatchRule(current_message_, rules).ActionType;
+  TSizePromptAnswer answer = TSizePromptAnswer::Fetch;
+  if (action == kActionDelete) {
+    answer = TSizePromptAnswer::EraseFromServer;
+  } else if (action == kActionIgnore) {
+    answer = TSizePromptAnswer::SkipIt;
+  } else {
+    cSizePromptInfo info;
+    info.ThresholdKB = size_threshold_;
+    info.From = current_message_.From;
+    info.Subject = current_message_.Subject;
+    info.To = current_message_.To;
+    info.Date = current_message_.Date;
+    info.Size = current_message_.Size;
+    Synchronize([&] { answer = Host().AskExceededSize(info); });
+  }
+  FreeMessage(current_message_);
+  if (answer == TSizePromptAnswer::SkipIt) return TSizeCheck::Skip;
+  if (answer == TSizePromptAnswer::EraseFromServer) {
+    POP3().DeleteFromServer(number);
+    return TSizeCheck::Skip;
+  }
+  return TSizeCheck::Fetch;
+}
+
+void cPOP3Task_FetchMail::DropAttachmentFiles() {
+  if (!current_message_.Attachments) return;
+  for (const std::string& path : *current_message_.Attachments) RemoveFile(path);
+}
+
 bool cPOP3Task_FetchMail::FetchMessage(int index, int number, const cRulesArray& rules, int total, bool& kept) {
   kept = true;
+  stored_now_ = false;
   UpdateStatusMessage("Fetching message #" + std::to_string(index) + " out of " + std::to_string(total));
   SetProgressPosition(0);
+  try {
+    switch (CheckListedSize(number, rules)) {
+      case TSizeCheck::Failed:
+        kept = false;
+        return false;
+      case TSizeCheck::Skip:
+        return true;
+      case TSizeCheck::Fetch:
+        break;
+    }
+  } catch (const std::exception& e) {
+    FreeMessage(current_message_);
+    kept = false;
+    ReportTaskError(std::string("Exception in cPOP3Task_FetchMail->FetchMessage (): ") + e.what());
+    return false;
+  }
   if (!cPOP3Task::FetchMessage(number, false, current_message_)) {
     kept = false;
     return false;
   }
+  bool stored = false;
   try {
     matched_rule_ = MatchRule(current_message_, rules);
-    int action = matched_rule_.ActionType;
-    if (action != kActionDelete && action != kActionIgnore && size_limit_on_ &&
-        static_cast<int64_t>(current_message_.Size) > static_cast<int64_t>(size_threshold_) * 1024) {
-      cSizePromptInfo info;
-      info.ThresholdKB = size_threshold_;
-      info.From = current_message_.From;
-      info.Subject = current_message_.Subject;
-      info.To = current_message_.To;
-      info.Date = current_message_.Date;
-      info.Size = current_message_.Size;
-      TSizePromptAnswer answer = TSizePromptAnswer::Fetch;
-      Synchronize([&] { answer = Host().AskExceededSize(info); });
-      if (answer == TSizePromptAnswer::SkipIt) action = kActionIgnore;
-      else if (answer == TSizePromptAnswer::EraseFromServer) action = kActionDelete;
-    }
+    const int action = matched_rule_.ActionType;
     if (action == kActionDelete) {
       POP3().DeleteFromServer(number);
     } else if (action != kActionIgnore) {
@@ -184,26 +277,36 @@ bool cPOP3Task_FetchMail::FetchMessage(int index, int number, const cRulesArray&
       if (action == kActionMove && !matched_rule_.MoveDestination.empty() &&
           FileExists(MailDir + matched_rule_.MoveDestination))
         target = MailDir + matched_rule_.MoveDestination;
-      // The store reports its own failures; a message it could not take
-      // stays on the server.
-      kept = StoreIn(target);
-      if (kept) ++stored_count_;
+      stored = StoreIn(target);
+      if (!stored) {
+        // A full or broken mailbox takes nothing more this run; the message
+        // stays on the server and comes again next time.
+        ReportTaskError("Message #" + std::to_string(index) + " could not be stored in the mailbox " +
+                        QuotedStr(target) + "; it stays on the server.");
+        kept = false;
+        DropAttachmentFiles();
+        FreeMessage(current_message_);
+        return false;
+      }
+      ++stored_count_;
+      stored_now_ = action != kActionLeaveOnServer;
       if (action == kActionCopy && !matched_rule_.CopyDestination.empty())
         StoreIn(MailDir + matched_rule_.CopyDestination);
-      if (kept) {
-        if (action == kActionForward)
-          TaskRedirectMessage(current_message_, ServerName(), matched_rule_.ForwardAddress);
-        if (!leave_mail_on_server_ && action != kActionLeaveOnServer) POP3().DeleteFromServer(number);
-        if (action == kActionPlaySound) {
-          const std::string sound = matched_rule_.SoundFile;
-          Synchronize([&] { Host().PlayEventSound(sound, true); });
-        }
-        if (action == kActionPrint) Synchronize([&] { Host().PrintMessage(current_message_); });
+      if (action == kActionForward)
+        TaskRedirectMessage(current_message_, ServerName(), matched_rule_.ForwardAddress);
+      if (!leave_mail_on_server_ && action != kActionLeaveOnServer) POP3().DeleteFromServer(number);
+      if (action == kActionPlaySound) {
+        const std::string sound = matched_rule_.SoundFile;
+        Synchronize([&] { Host().PlayEventSound(sound, true); });
       }
+      if (action == kActionPrint) Synchronize([&] { Host().PrintMessage(current_message_); });
     }
+    // A message not stored leaves no files behind.
+    if (!stored) DropAttachmentFiles();
     FreeMessage(current_message_);
     return true;
   } catch (const std::exception& e) {
+    if (!stored) DropAttachmentFiles();
     FreeMessage(current_message_);
     kept = false;
     ReportTaskError(std::string("Exception in cPOP3Task_FetchMail->FetchMessage (): ") + e.what());

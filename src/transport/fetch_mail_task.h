@@ -15,8 +15,8 @@ class cPOP3Task_FetchMail : public cPOP3Task {
  public:
   std::string GetTaskName() const override { return "Fetch mail"; }
 
-  // Before queuing: fetch exactly these message numbers (decimal texts), in
-  // this order, without the unique-id bookkeeping.
+  // Before queuing: fetch exactly these messages, in this order; each entry
+  // a message number (decimal text) or a unique-id (UniqueIdEntry).
   void SetFetchSelected(bool fetch_selected, const StringList& list);
 
   // Messages stored by this task so far.
@@ -31,6 +31,15 @@ class cPOP3Task_FetchMail : public cPOP3Task {
   // stay away (skipped, erased); false when it could not be stored.
   bool FetchMessage(int index, int number, const cRulesArray& rules, int total, bool& kept);
   bool StoreIn(const std::string& path);
+  // The server's number of a selected entry today; 0 (logged) when there is
+  // none.
+  int SelectedNumber(const std::string& entry, const StringList& uidls);
+  // With the size limit on, the size "LIST" gives decides before anything
+  // is retrieved: the prompt (or a delete/ignore rule) may skip or erase it.
+  enum class TSizeCheck { Fetch, Skip, Failed };
+  TSizeCheck CheckListedSize(int number, const cRulesArray& rules);
+  // Removes the attachment files the parse wrote for the current message.
+  void DropAttachmentFiles();
   // Makes every mailbox written by this task durable; false (reported) when
   // one could not be written.
   bool FlushMailboxes();
@@ -43,6 +52,8 @@ class cPOP3Task_FetchMail : public cPOP3Task {
   bool size_limit_on_ = false;
   int size_threshold_ = 100;
   int stored_count_ = 0;
+  // The current message was stored and is to go from the server.
+  bool stored_now_ = false;
 };
 
 // StartFetchMail of the main window: queues a fetch for the account unless

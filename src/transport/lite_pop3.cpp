@@ -2,9 +2,23 @@
 
 #include "transport/lite_pop3_unstuffer.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace qm {
 
-bool TLitePOP3::ReadOKReply() { return ReadFromSocket(true, false) && ReplyCode() == "+OK"; }
+bool TLitePOP3::ReadOKReply() {
+  refused_ = false;
+  if (!ReadFromSocket(true, false)) return false;
+  refused_ = ReplyCode() != "+OK";
+  return !refused_;
+}
+
+std::string TLitePOP3::RefusalText() {
+  const std::string& buffer = ReceiveBuffer();
+  std::string line = buffer.substr(0, std::min(buffer.find_first_of("\r\n"), kMaxShownReply));
+  return line;
+}
 
 bool TLitePOP3::UserPassLogin(const std::string& user, const std::string& password) {
   WriteToSocket("USER " + user);
@@ -69,14 +83,27 @@ bool TLitePOP3::GetUIDLList(StringList& list) {
   }
 }
 
-bool TLitePOP3::RetrieveMessage(int number, bool headers_only, std::ostream& stream) {
+int64_t TLitePOP3::ListSize(int number) {
   WriteToSocket("LIST " + std::to_string(number));
-  if (!ReadOKReply()) return false;
+  if (!ReadOKReply()) return -1;
   std::string size_text = ReplyText();
   size_t blank = size_text.find(' ');
   size_text.erase(0, blank == std::string::npos ? 0 : blank + 1);
-  int msg_size = StrToIntSafe(size_text, 0);
+  blank = size_text.find(' ');
+  if (blank != std::string::npos) size_text.erase(blank);
+  return std::max<int64_t>(0, StrToIntSafe(size_text, 0));
+}
+
+int64_t TLitePOP3::SizeLimitFor(int64_t announced) { return announced * 2 + kSizeMargin; }
+
+bool TLitePOP3::RetrieveMessage(int number, bool headers_only, std::ostream& stream) {
+  const int64_t listed = ListSize(number);
+  if (listed < 0) return false;
+  const int msg_size = static_cast<int>(std::min<int64_t>(listed, INT32_MAX));
   if (OnBeforeBody) OnBeforeBody(*this, msg_size);
+  // A server that keeps sending far past what it announced is cut off
+  // before it fills the disk (a header alone is never near the margin).
+  const int64_t limit = SizeLimitFor(listed);
 
   WriteToSocket((headers_only ? "TOP " : "RETR ") + std::to_string(number) + (headers_only ? " 0" : ""));
   DisableTransferEvents();
@@ -103,6 +130,15 @@ bool TLitePOP3::RetrieveMessage(int number, bool headers_only, std::ostream& str
       }
     }
     if (status_removed && data.Feed(buffer)) break;
+    if (data.BytesFed() > limit) {
+      EnableTransferEvents();
+      ReportSocketError("Message #" + std::to_string(number) + " is larger than the " + std::to_string(listed) +
+                            " bytes the server announced; its retrieval was cut off.",
+                        ErrorTypes::kConnectionFailed);
+      // The rest is still on its way: the dialogue cannot go on.
+      TLiteSocket::Disconnect();
+      return false;
+    }
     if (!headers_only && BodyFetchProgress) BodyFetchProgress(*this, data.BytesFed(), msg_size);
     if (!ReadFromSocket(false, false)) {
       data.FlushHeld();

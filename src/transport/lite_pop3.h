@@ -52,6 +52,16 @@ class TLitePOP3 : public TLiteSocket {
   bool GetMailboxStats();
   // One unique-id per message in the server's order: entry i is message i + 1.
   bool GetUIDLList(StringList& list);
+  // The size "LIST n" gives, in bytes; -1 when it failed.
+  int64_t ListSize(int number);
+  // What a message may grow to before it counts as a runaway: twice the
+  // announced size (line ends counted differently) and a margin.
+  static constexpr int64_t kSizeMargin = 1 << 20;
+  static int64_t SizeLimitFor(int64_t announced);
+  // Whether the last command was answered "-ERR" (the dialogue is still in
+  // step), and that answer's first line ("-ERR [IN-USE] Mailbox in use").
+  bool Refused() const { return refused_; }
+  std::string RefusalText();
   // Writes the message text (or only its header) to `stream` as it arrives,
   // with the POP3 byte-stuffing undone and without the final line end.
   bool RetrieveMessage(int number, bool headers_only, std::ostream& stream);
@@ -59,7 +69,10 @@ class TLitePOP3 : public TLiteSocket {
   bool Quit();
 
  private:
+  // False on "-ERR" too; the task reports it with the server's words.
   bool ReadOKReply();
+  static constexpr size_t kMaxShownReply = 512;
+  bool refused_ = false;
   bool UserPassLogin(const std::string& user, const std::string& password);
   bool AuthPlainLogin(const std::string& user, const std::string& password);
   int message_count_ = 0;

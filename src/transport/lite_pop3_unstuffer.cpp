@@ -4,19 +4,23 @@ namespace qm {
 
 void PopDataUnstuffer::WriteLinePart(std::string_view part) {
   if (part.empty()) return;
-  if (pending_cr_) {
-    pending_cr_ = false;
-    if (part[0] == '\n') {
-      pending_crlf_ = true;
-      after_crlf_ = true;
-      line_decided_ = false;
-      return;  // a part ends at its LF, so nothing follows
-    }
-    out_.push_back('\r');
+  std::string joined;
+  if (pending_crs_ > 0) {
+    // CRs that ended the previous part belong in front of this one.
+    joined.assign(pending_crs_, '\r');
+    joined.append(part);
+    part = joined;
+    pending_crs_ = 0;
   }
-  if (part.back() == '\n') {
-    if (part.size() >= 2 && part[part.size() - 2] == '\r') {
-      out_.append(part.substr(0, part.size() - 2));
+  // Any run of CRs before an LF is one line end: some servers send a file
+  // stored with CR LF as CR CR LF.
+  const bool has_lf = part.back() == '\n';
+  const size_t end = part.size() - (has_lf ? 1 : 0);
+  size_t crs = 0;
+  while (crs < end && part[end - 1 - crs] == '\r') ++crs;
+  if (has_lf) {
+    if (crs > 0) {
+      out_.append(part.substr(0, end - crs));
       pending_crlf_ = true;
       after_crlf_ = true;
     } else {
@@ -24,11 +28,9 @@ void PopDataUnstuffer::WriteLinePart(std::string_view part) {
       after_crlf_ = false;
     }
     line_decided_ = false;
-  } else if (part.back() == '\r') {
-    out_.append(part.substr(0, part.size() - 1));
-    pending_cr_ = true;
   } else {
-    out_.append(part);
+    out_.append(part.substr(0, end - crs));
+    pending_crs_ = crs;
   }
 }
 
@@ -79,15 +81,19 @@ bool PopDataUnstuffer::Feed(std::string_view data) {
 
 void PopDataUnstuffer::FlushHeld() {
   if (pending_crlf_) out_.append("\r\n");
-  if (pending_cr_) out_.push_back('\r');
+  out_.append(pending_crs_, '\r');
   out_.append(line_start_);
-  pending_crlf_ = pending_cr_ = false;
+  pending_crlf_ = false;
+  pending_crs_ = 0;
   line_start_.clear();
   FlushOut();
 }
 
 void PopDataUnstuffer::FlushOut() {
   if (out_.empty()) return;
+  // A NUL would end the text for whatever reads it as a C string; the
+  // message is kept whole with a blank in its place.
+  for (size_t nul = out_.find('\0'); nul != std::string::npos; nul = out_.find('\0', nul + 1)) out_[nul] = ' ';
   target_.write(out_.data(), static_cast<std::streamsize>(out_.size()));
   out_.clear();
 }

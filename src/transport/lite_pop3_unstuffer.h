@@ -2,7 +2,8 @@
 // Turns the data of a POP3 multi-line answer into the stored message text
 // while it arrives: it finds the terminating CR LF "." CR LF, drops it with
 // the line end before it, and removes the first "." of every line that begins
-// with "." followed by more characters. Lines end at LF (CR LF or a lone LF).
+// with "." followed by more characters. Lines end at LF (CR LF, CR CR LF or
+// a lone LF); a NUL byte becomes a blank.
 // At most a line's first three bytes and one line end are held back, so a
 // large message passes through without being kept in memory.
 #include <cstdint>
@@ -39,7 +40,7 @@ class PopDataUnstuffer {
   bool line_decided_ = false;
   bool after_crlf_ = true;     // the current line follows CR LF or the data start
   bool pending_crlf_ = false;  // the previous line's CR LF, held back
-  bool pending_cr_ = false;    // a CR at the end of the current part
+  size_t pending_crs_ = 0;     // CRs at the end of the current part, undecided
   bool done_ = false;
   int64_t fed_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "shell/text_utils.h"
+
 namespace qm {
 
 std::string TLiteSMTP::HeloAddress(const std::string& local_address) {
@@ -48,24 +50,52 @@ void TLiteSMTP::Disconnect() {
 }
 
 bool TLiteSMTP::ExpectReply(const std::string& code) {
+  refused_ = false;
   if (!ReadFromSocket(true, false)) return false;
   if (ReplyCode() != code) {
+    refused_ = true;
     ReportSocketError(ReceiveBuffer(), ErrorTypes::kReplyRefused);
     return false;
   }
   return true;
 }
 
+bool TLiteSMTP::Offers(const std::string& keyword) const {
+  for (const std::string& e : extensions_)
+    if (SameTextAscii(e.substr(0, e.find(' ')), keyword)) return true;
+  return false;
+}
+
+int64_t TLiteSMTP::MessageSize(const StringList& lines) {
+  int64_t size = 0;
+  for (const std::string& line : lines) size += static_cast<int64_t>(line.size()) + 2 + (!line.empty() && line[0] == '.');
+  return size;
+}
+
+bool TLiteSMTP::AfterFailure() {
+  // After a refusal the transaction is reset so the next message starts clean.
+  if (refused_ && Connected()) {
+    WriteToSocket("RSET");
+    ReadFromSocket(true, false);
+  }
+  return false;
+}
+
 bool TLiteSMTP::SendMessage(const StringList& lines, const std::string& from,
-                            const StringList& recipients) {
-  WriteToSocket("MAIL FROM:<" + from + ">");
-  if (!ExpectReply("250")) return false;
+                            const StringList& recipients, bool eight_bit) {
+  std::string mail = "MAIL FROM:<" + from + ">";
+  // A server that states its limit refuses a message too large before it
+  // is uploaded.
+  if (Offers("SIZE")) mail += " SIZE=" + std::to_string(MessageSize(lines));
+  if (eight_bit && Offers("8BITMIME")) mail += " BODY=8BITMIME";
+  WriteToSocket(mail);
+  if (!ExpectReply("250")) return AfterFailure();
   for (const std::string& r : recipients) {
     WriteToSocket("RCPT TO:<" + r + ">");
-    if (!ExpectReply("250")) return false;
+    if (!ExpectReply("250")) return AfterFailure();
   }
   WriteToSocket("DATA");
-  if (!ExpectReply("354")) return false;
+  if (!ExpectReply("354")) return AfterFailure();
 
   DisableTransferEvents();
   FireWriteToSocket("[Message body being sent...]");
@@ -103,7 +133,7 @@ bool TLiteSMTP::SendMessage(const StringList& lines, const std::string& from,
   EnableTransferEvents();
 
   WriteToSocket("\r\n.");
-  if (!ExpectReply("250")) return false;
+  if (!ExpectReply("250")) return AfterFailure();
   WriteToSocket("RSET");
   return ExpectReply("250");
 }

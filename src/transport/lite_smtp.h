@@ -1,6 +1,7 @@
 #pragma once
 // The SMTP client: greeting and EHLO on connection, one message per
 // SendMessage (envelope, recipients, text), QUIT on disconnection.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -34,7 +35,18 @@ class TLiteSMTP : public TLiteSocket {
   bool Connect() override;
   void Disconnect() override;
 
-  bool SendMessage(const StringList& lines, const std::string& from, const StringList& recipients);
+  // Sends one message. With SIZE offered the size goes with MAIL FROM, and
+  // with `eight_bit` (the text has 8-bit bytes) and 8BITMIME offered,
+  // BODY=8BITMIME. A refusal leaves the connection ready for the next
+  // message (RSET) and Refused() true.
+  bool SendMessage(const StringList& lines, const std::string& from, const StringList& recipients,
+                   bool eight_bit = false);
+  // Whether the last EHLO listed the extension ("8BITMIME", "SIZE").
+  bool Offers(const std::string& keyword) const;
+  // Whether the last failure was the server's answer, the dialogue in step.
+  bool Refused() const { return refused_; }
+  // The bytes the lines make on the wire (CR LF and dot-stuffing counted).
+  static int64_t MessageSize(const StringList& lines);
   // Reads a reply; a code other than `code` is reported with type 8.
   bool ExpectReply(const std::string& code);
 
@@ -53,6 +65,8 @@ class TLiteSMTP : public TLiteSocket {
   bool SendEhlo(bool* refused);
   bool SendHelo();
   bool Authenticate();
+  // RSET when the failure was a refusal; returns false.
+  bool AfterFailure();
   bool ReplyComplete(const std::string& buffer) const override { return SmtpReplyComplete(buffer); }
 
  private:
@@ -60,6 +74,7 @@ class TLiteSMTP : public TLiteSocket {
   std::string user_;
   std::string password_;
   StringList extensions_;
+  bool refused_ = false;
 };
 
 }  // namespace qm

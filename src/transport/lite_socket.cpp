@@ -44,6 +44,8 @@ bool TLiteSocket::Connect() {
     ReportSocketError(error.empty() ? "Could not connect" : error, ErrorTypes::kConnectionFailed);
     return false;
   }
+  progress_start_ = Clock::now();
+  progress_bytes_ = 0;
   if (!ReadFromSocket(true, false)) return false;
   welcoming_message_ = receive_buffer_;
   if (CheckWelcome()) {
@@ -84,6 +86,11 @@ bool TLiteSocket::ReceiveChunk(bool append) {
   timed_out_ = false;
   auto deadline = Clock::now() + std::chrono::seconds(std::max(time_out_, 0));
   for (;;) {
+    if (Cancelled()) {
+      LoseConnection();
+      ReportSocketError(kStoppedText, ErrorTypes::kConnectionFailed);
+      return false;
+    }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     int slice = static_cast<int>(std::clamp<long long>(left, 0, kPollSliceMs));
     WaitResult waited = channel_->WaitReadable(slice);
@@ -105,6 +112,19 @@ bool TLiteSocket::ReceiveChunk(bool append) {
     ReceiveResult got = channel_->Receive(chunk_.data(), chunk_.size());
     switch (got.kind) {
       case ReceiveResult::kData:
+        progress_bytes_ += static_cast<int64_t>(got.count);
+        if (Clock::now() - progress_start_ >= std::chrono::seconds(std::max(time_out_, 1))) {
+          if (progress_bytes_ < kMinBytesPerTimeOut) {
+            const std::string text = "The server sent only " + std::to_string(progress_bytes_) + " bytes in " +
+                                     std::to_string(std::max(time_out_, 1)) + " seconds.";
+            timed_out_ = true;
+            LoseConnection();
+            ReportSocketError(text, ErrorTypes::kReadTimeout);
+            return false;
+          }
+          progress_start_ = Clock::now();
+          progress_bytes_ = 0;
+        }
         if (append)
           receive_buffer_.append(chunk_.data(), got.count);
         else
@@ -174,6 +194,9 @@ bool TLiteSocket::FlushQueue() {
 }
 
 bool TLiteSocket::WriteToSocket(std::string_view line) {
+  // Each command starts a new measure of the server's progress.
+  progress_start_ = Clock::now();
+  progress_bytes_ = 0;
   std::string out;
   out.reserve(line.size() + 2);
   out.append(line);

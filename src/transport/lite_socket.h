@@ -3,7 +3,9 @@
 // One instance belongs to one task and is used only on that task's worker
 // thread; its events fire on that thread.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,8 +53,15 @@ class TLiteSocket {
   void SetTimeOut(int seconds) { time_out_ = seconds; }
   const std::string& WelcomingMessage() const { return welcoming_message_; }
   bool Connected() const { return connected_; }
-  // May be set from another thread; the SMTP transfer stops before its next line.
-  bool Cancelled() const { return cancelled_.load(); }
+  // May be set from another thread; the SMTP transfer stops before its next
+  // line and a wait for the server ends within a poll slice.
+  bool Cancelled() const { return cancelled_.load() || (stop_flag_ && stop_flag_->load()); }
+  // A flag owned by someone else (the task) that cancels as SetCancelled does.
+  void SetStopFlag(const std::atomic<bool>* flag) { stop_flag_ = flag; }
+  static constexpr const char* kStoppedText = "Stopped by the user.";
+  // Within each time-out period of a command at least this many bytes must
+  // come: a server that trickles a byte now and then is given up on.
+  static constexpr int64_t kMinBytesPerTimeOut = 512;
   void SetCancelled(bool value) { cancelled_.store(value); }
   // Bytes asked for by one receive (1,024 unless changed).
   size_t ReceiveSize() const { return receive_size_; }
@@ -135,6 +144,9 @@ class TLiteSocket {
   std::string welcoming_message_;
   bool connected_ = false;
   std::atomic<bool> cancelled_{false};
+  const std::atomic<bool>* stop_flag_ = nullptr;
+  std::chrono::steady_clock::time_point progress_start_{};
+  int64_t progress_bytes_ = 0;
   bool timed_out_ = false;
   bool transfer_events_ = true;
   std::string receive_buffer_;

@@ -26,6 +26,18 @@ int MessageNumberOf(const std::string& text) {
   return n;
 }
 
+namespace {
+constexpr std::string_view kUniqueIdPrefix = "uidl:";
+}  // namespace
+
+std::string UniqueIdEntry(const std::string& uidl) { return std::string(kUniqueIdPrefix) + uidl; }
+
+bool EntryUniqueId(const std::string& entry, std::string& uidl) {
+  if (entry.compare(0, kUniqueIdPrefix.size(), kUniqueIdPrefix) != 0) return false;
+  uidl = entry.substr(kUniqueIdPrefix.size());
+  return true;
+}
+
 bool cPOP3Task::RunTask() {
   cTask::RunTask();
   auto pop3 = std::make_unique<TLitePOP3>();
@@ -62,12 +74,17 @@ bool cPOP3Task::RunTask() {
   }
   UpdateStatusMessage("Connected, Authenticating...");
   if (!pop3_->Login(user_name_, password_)) {
+    ReportRefusal();
     ReportTaskError("Authentication rejected");
     FinishTask();
     return false;
   }
   UpdateStatusMessage("Logged in");
   return true;
+}
+
+void cPOP3Task::ReportRefusal() {
+  if (HasPOP3() && pop3_->Refused()) ReportTaskError("(Type 8) " + pop3_->RefusalText());
 }
 
 cPOP3Task::~cPOP3Task() {
@@ -99,6 +116,7 @@ bool cPOP3Task::FetchMessage(int number, bool headers_only, cMailMessage& msg) {
       msg.Complete = !headers_only;
       msg.Account = ServerName();
     } else {
+      ReportRefusal();
       ReportTaskError("Error fetching messsage #" + std::to_string(number));
     }
   } catch (const std::exception& e) {

@@ -13,6 +13,12 @@ namespace qm {
 // the text is not one.
 int MessageNumberOf(const std::string& text);
 
+// A message picked in the preview window, named by its unique-id so that a
+// renumbering on the server never points at another message.
+std::string UniqueIdEntry(const std::string& uidl);
+// The unique-id of such an entry; false for a plain message number.
+bool EntryUniqueId(const std::string& entry, std::string& uidl);
+
 class cPOP3Task : public cTask {
  public:
   ~cPOP3Task() override;
@@ -28,6 +34,9 @@ class cPOP3Task : public cTask {
   bool RunTask() override;
 
   TLitePOP3& POP3() { return *pop3_; }
+  // When the last command was answered "-ERR": reports the server's words,
+  // which say why ("-ERR [IN-USE] Mailbox in use").
+  void ReportRefusal();
   bool HasPOP3() const { return pop3_ != nullptr && socket_ != nullptr; }
 
   std::string user_name_;

@@ -34,6 +34,12 @@ bool cPOP3Task_PreviewMail::RunTask() {
     return false;
   }
   const int count = POP3().MessageCount();
+  // Rows are named by unique-id where the server gives them.
+  StringList uidls;
+  if (!POP3().GetUIDLList(uidls) && !POP3().Connected()) {
+    FinishTask();
+    return false;
+  }
   Synchronize([&] {
     preview_window_ = Host().CreatePreviewWindow();
     preview_window_->SetAccount(ServerName());
@@ -58,6 +64,7 @@ bool cPOP3Task_PreviewMail::RunTask() {
     total_size_ += current_size_;
     cPreviewRow row;
     row.Number = number;
+    if (number <= static_cast<int>(uidls.size())) row.Key = UniqueIdEntry(uidls[number - 1]);
     row.Subject = msg.Subject;
     row.FromName = msg.FromName;
     row.To = msg.To;

@@ -5,6 +5,8 @@
 #include "accounts/account_list.h"
 #include "accounts/account_settings.h"
 #include "accounts/rule_matching.h"
+#include "message/address_list.h"
+#include "message/header_encoding.h"
 #include "message/outgoing_message.h"
 #include "message/parse_message.h"
 #include "shell/app_paths.h"
@@ -19,19 +21,14 @@ namespace qm {
 
 namespace {
 
+bool HasEightBitText(const StringList& lines) {
+  for (const std::string& line : lines)
+    if (!IsAsciiText(line)) return true;
+  return false;
+}
+
 void AddFieldRecipients(const std::string& field, StringList& out) {
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = field.find(',', start);
-    if (comma == std::string::npos) {
-      const std::string last = field.substr(start);
-      // A trailing separator leaves nothing to send to.
-      if (!TrimBlanks(last).empty()) out.push_back(GetEmailAddress(last));
-      return;
-    }
-    out.push_back(GetEmailAddress(field.substr(start, comma - start)));
-    start = comma + 1;
-  }
+  for (std::string& address : AddressesOf(field)) out.push_back(std::move(address));
 }
 
 }  // namespace
@@ -95,6 +92,7 @@ bool cSMTPTask_SendMesage::RunTask() {
       return;
     }
     const int n = static_cast<int>(keys_.size());
+    int not_sent = 0;
     for (int i = 1; i <= n; ++i) {
       const std::string& key = keys_[i - 1];
       cMailMessage msg;
@@ -104,20 +102,35 @@ bool cSMTPTask_SendMesage::RunTask() {
         return;
       }
       StringList lines;
+      bool eight_bit = false;
       try {
         lines = BuildMessageLines(msg);
+        eight_bit = HasEightBitText(lines);
+        // A server that takes no 8-bit text gets it as quoted-printable.
+        if (eight_bit && !smtp_->Offers("8BITMIME")) {
+          lines = BuildMessageLines(msg, false);
+          eight_bit = false;
+        }
       } catch (const std::exception& e) {
+        // Never sent without what the user attached: it stays in Unsent.
+        ReportTaskError("The message " + QuotedStr(msg.Subject) + " was not sent: " + e.what());
         FreeMessage(msg);
-        throw;
+        ++not_sent;
+        continue;
       }
       const StringList recipients = MessageRecipients(msg);
       UpdateStatusMessage("Sending " + QuotedStr(msg.Subject) + " (" + std::to_string(i) + "/" + std::to_string(n) +
                           ")...");
       SetProgressPosition(0);
       SetProgressMaximum(static_cast<int>(lines.size()));
-      if (!smtp_->SendMessage(lines, msg.FromAddress, recipients)) {
+      if (!smtp_->SendMessage(lines, msg.FromAddress, recipients, eight_bit)) {
         ReportTaskError("Send mail failed!");
         FreeMessage(msg);
+        // A message the server refused stays in Unsent; the others still go.
+        if (smtp_->Connected() && smtp_->Refused() && !smtp_->Cancelled()) {
+          ++not_sent;
+          continue;
+        }
         return;
       }
       const cMessageRule rule = MatchRule(msg, rules);
@@ -141,6 +154,7 @@ bool cSMTPTask_SendMesage::RunTask() {
       }
       FreeMessage(msg);
     }
+    if (not_sent > 0) return;
     Synchronize([&] {
       if (TasksWindow) {
         TasksWindow->SendDone = true;

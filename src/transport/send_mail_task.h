@@ -37,7 +37,8 @@ class cSMTPTask_SendMesage : public cTask {
 };
 
 // The envelope recipients of a message: the addresses of To, then CC, then
-// BCC, each field split at every ",".
+// BCC, each field read as an address list (a comma inside a quoted name
+// does not split).
 StringList MessageRecipients(const cMailMessage& msg);
 
 // Queues a send task for the account's Unsent messages when it holds any

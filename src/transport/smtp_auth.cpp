@@ -23,11 +23,7 @@ bool OffersMechanism(const StringList& extensions, const std::string& mechanism)
   return false;
 }
 
-bool HasExtension(const StringList& extensions, const std::string& name) {
-  for (const std::string& e : extensions)
-    if (SameTextAscii(e.substr(0, e.find(' ')), name)) return true;
-  return false;
-}
+
 
 }  // namespace
 
@@ -63,7 +59,7 @@ bool TLiteSMTP::ExtendedGreeting() {
     return false;
   }
   if (Tls().Security == kSecurityStartTls) {
-    if (!HasExtension(extensions_, "STARTTLS")) {
+    if (!Offers("STARTTLS")) {
       // Never carry on in plain text when TLS was asked for.
       ReportSocketError("The server " + Server() + " does not offer STARTTLS; the connection is not secured.",
                         ErrorTypes::kConnectionFailed);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/file_system.h"
@@ -26,6 +27,8 @@ namespace {
 std::mutex g_live_mutex;
 std::condition_variable g_live_cv;
 int g_live_threads = 0;
+// Tasks whose work is running, for a stop from the user.
+std::set<cTask*> g_running;
 
 cTaskHost* g_host = nullptr;
 
@@ -90,11 +93,24 @@ void cTask::Resume() {
 }
 
 void cTask::ThreadBody() {
+  {
+    std::lock_guard<std::mutex> lock(g_live_mutex);
+    g_running.insert(this);
+  }
   Execute();
+  {
+    std::lock_guard<std::mutex> lock(g_live_mutex);
+    g_running.erase(this);
+  }
   delete this;
   std::lock_guard<std::mutex> lock(g_live_mutex);
   --g_live_threads;
   g_live_cv.notify_all();
+}
+
+void cTask::StopRunningTasks() {
+  std::lock_guard<std::mutex> lock(g_live_mutex);
+  for (cTask* t : g_running) t->stop_requested_.store(true);
 }
 
 int cTask::LiveThreads() {
@@ -265,6 +281,7 @@ TQDB* cTask::GetTaskMailbox(const std::string& path) {
 
 void cTask::AttachSocketEvents() {
   if (!socket_) return;
+  socket_->SetStopFlag(&stop_requested_);
   socket_->OnReadFromSocket = [this](TLiteSocket&, const std::string& text) { LogLine(text, kLogGreen); };
   socket_->OnWriteToSocket = [this](TLiteSocket&, const std::string& text) { LogLine(text, kLogBlue); };
   socket_->OnError = [this](TLiteSocket&, ErrorTypes type, const std::string& text) {

@@ -4,6 +4,7 @@
 // itself when its body returns. A task touches windows only through the
 // host: it waits for every hand-over, except for log lines and progress,
 // which it queues and goes on.
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -64,6 +65,9 @@ class cTask {
   // Tasks whose thread has started and not yet ended (the queue waits for
   // none; tests and the console host wait for the last one to go).
   static int LiveThreads();
+  // Stop, close of the task window, Exit: the running task's socket gives
+  // up at its next wait (within a second) and the task ends failed.
+  static void StopRunningTasks();
   static bool WaitForThreads(int timeout_ms);
 
  protected:
@@ -111,7 +115,7 @@ class cTask {
   std::shared_ptr<cTaskViewFeed> feed_;
   std::string server_name_;
   bool failed_ = false;
-
+  std::atomic<bool> stop_requested_{false};
   bool started_ = false;
   bool finished_ = false;
 };

@@ -94,6 +94,9 @@ void cTaskQueue::StopQueue() {
 
 void cTaskQueue::StopAtThisTask() {
   StopRequested = true;
+  // A task waiting on a server that trickles or says nothing must not hold
+  // the user.
+  cTask::StopRunningTasks();
   view_->SetStopEnabled(false);
 }
 

@@ -60,6 +60,7 @@ class cTaskWindowView {
 // One row of the preview window's list.
 struct cPreviewRow {
   int Number = 0;  // the server's message number
+  std::string Key;  // what the download and erase tasks are given: UniqueIdEntry, or empty for Number
   std::string Subject;
   std::string FromName;
   std::string To;

@@ -6,13 +6,16 @@
 #include "message/internet_dates.h"
 #include "message/mime_types.h"
 #include "message/outgoing_message.h"
+
+#include "message/address_list.h"
+#include "message/parse_message.h"
+#include "shell/text_utils.h"
 #include "message/transfer_encodings.h"
 #include "outgoing_test_support.h"
 #include "platform/date_time.h"
 #include "platform/file_error.h"
 #include "platform/file_system.h"
 #include "shell/app_paths.h"
-#include "shell/text_utils.h"
 #include "test_support/temp_dir.h"
 
 namespace qm {
@@ -193,12 +196,11 @@ TEST_F(OutgoingMessage, OneSmallAttachment) {
   EXPECT_EQ(rest, expected);
 }
 
-TEST_F(OutgoingMessage, AttachmentPartsInOrderMissingFilesSkipped) {
+TEST_F(OutgoingMessage, AttachmentPartsInOrder) {
   *msg_.Body = {"Body"};
   msg_.IsHTML = true;
   std::string content(100, '\x7f');
   Attach("first.bin", content);
-  AddAttachment(msg_, dir_.path() + "gone.txt");
   Attach("Grüße.txt", "x");
   StringList text = BuildMessageLines(msg_);
   std::string wire = JoinLines(text);
@@ -217,15 +219,16 @@ TEST_F(OutgoingMessage, AttachmentPartsInOrderMissingFilesSkipped) {
   EXPECT_EQ(text.back().substr(text.back().size() - 2), "--");
 }
 
-TEST_F(OutgoingMessage, AllAttachmentsMissingStillGivesTheTextPart) {
+TEST_F(OutgoingMessage, AMissingAttachmentStopsTheMessage) {
   *msg_.Body = {"Body"};
-  AddAttachment(msg_, dir_.path() + "gone.txt");
-  StringList text = BuildMessageLines(msg_);
-  StringList tail(text.end() - 5, text.end());
-  EXPECT_EQ(tail[0], "Content-Type: text/plain;");
-  EXPECT_EQ(tail[2], "Body");
-  EXPECT_EQ(tail[3], "");
-  EXPECT_EQ(tail[4].substr(0, 13), "----QM_Bound_");
+  Attach("here.txt", "x");
+  AddAttachment(msg_, dir_.path() + "Gone.PDF");
+  try {
+    BuildMessageLines(msg_);
+    FAIL() << "a message went out without its attachment";
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("Gone.PDF"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(OutgoingMessage, UnreadableAttachmentThrows) {
@@ -250,12 +253,44 @@ TEST_F(OutgoingMessage, LineBreaksInsideFieldsCannotAddHeaders) {
   }
 }
 
-TEST_F(OutgoingMessage, AsciiMessageWithLongLineStaysSevenBit) {
-  *msg_.Body = {std::string(1500, 'a')};
+TEST_F(OutgoingMessage, NoLineGoesOutOverTheWireLimit) {
+  // An ASCII body line over the limit goes quoted-printable.
+  *msg_.Body = {"short", std::string(1500, 'a')};
   StringList text = BuildMessageLines(msg_);
-  EXPECT_EQ(text.back(), std::string(1500, 'a'));
-  EXPECT_EQ(HeadOf(text), Headers());
-  EXPECT_EQ(HeadOf(text)[7], "Content-Transfer-Encoding: 7bit");
+  StringList head = HeadOf(text);
+  EXPECT_NE(std::find(head.begin(), head.end(), "Content-Transfer-Encoding: quoted-printable"), head.end());
+  std::string body;
+  for (size_t i = head.size() + 1; i < text.size(); ++i) body += text[i] + "\r\n";
+  EXPECT_EQ(DecodeQuotedPrintable(body, false), "short\r\n" + std::string(1500, 'a') + "\r\n");
+
+  // Headers over the limit are folded (addresses at their blanks, a subject
+  // without blanks as encoded words).
+  std::string many;
+  for (int i = 0; i < 80; ++i) many += (i ? ", " : "") + std::string("person") + std::to_string(i) + "@example.com";
+  msg_.To = many;
+  msg_.Subject = std::string(1200, 's');
+  *msg_.Body = {"x"};
+  text = BuildMessageLines(msg_);
+  for (const std::string& l : text) EXPECT_LE(l.size(), 998u) << l.substr(0, 20);
+  head = HeadOf(text);
+  std::string to, subject;
+  bool in_to = false, in_subject = false;
+  for (const std::string& l : head) {
+    const bool cont = l[0] == ' ';
+    if (!cont) in_to = l.rfind("To:", 0) == 0, in_subject = l.rfind("Subject:", 0) == 0;
+    if (in_to) to += cont ? l : l.substr(3);
+    if (in_subject) subject += cont ? l : l.substr(8);
+  }
+  EXPECT_EQ(AddressesOf(to).size(), 80u);
+  EXPECT_EQ(DecodeEncodedWords(TrimBlanks(subject)), std::string(1200, 's'));
+}
+
+TEST_F(OutgoingMessage, OnlyBccRecipientsGiveAnUndisclosedTo) {
+  msg_.To = " ";
+  msg_.BCC = "hidden@example.com";
+  const StringList head = HeadOf(BuildMessageLines(msg_));
+  EXPECT_NE(std::find(head.begin(), head.end(), "To: undisclosed-recipients:;"), head.end());
+  for (const std::string& l : head) EXPECT_EQ(l.find("hidden@"), std::string::npos);
 }
 
 TEST_F(OutgoingMessage, TextOutsideAsciiIsDeclared) {

@@ -18,16 +18,21 @@ struct CmdCase {
 TEST(CommandLine, Table) {
   const CmdCase cases[] = {
       {{}, false, "", "", ""},
-      {{"-newmail", "mailto:Ann@Example.COM?subject=Hello World"}, true, "ann@example.com", "hello world", ""},
+      // The request keeps its case and is percent-decoded.
+      {{"-newmail", "mailto:Ann@Example.COM?subject=Hello%20World"}, true, "Ann@Example.COM", "Hello World", ""},
       {{"-NEWMAIL", "mailto:bob@x.org"}, true, "bob@x.org", "", ""},
-      {{"-NewMail", "MAILTO:a@b?Subject=X"}, true, "a@b", "x", ""},
-      {{"-newmail"}, true, "", "", ""},                          // nothing to split
-      {{"-newmail", "mail"}, true, "", "", ""},                  // shorter than 7 characters
-      {{"-newmail", "xxxxxxxa@b?subject=s?subject=t"}, true, "a@b", "s?subject=t", ""},  // first 7 dropped whatever
-      {{"-newmail", "mailto:a@b?cc=c@d&subject=s"}, true, "a@b?cc=c@d&subject=s", "", ""},  // only "?subject="
-      {{"-newmail", "mailto:a%20b@c"}, true, "a%20b@c", "", ""},  // no percent decoding
-      {{"/Home/U/Report.PDF"}, true, "", "", "/home/u/report.pdf"},
-      {{"/a/First.txt", "/b/Second.TXT"}, true, "", "", "/b/second.txt"},  // last wins
+      {{"-NewMail", "MAILTO:a@b?Subject=X"}, true, "a@b", "X", ""},
+      {{"-newmail", "mailto:a@b?body=Line%0D%0ATwo&subject=Re%3A%20A%26B"}, true, "a@b", "Re: A&B", ""},
+      {{"-newmail", "mailto:a@b?cc=c@d&subject=s"}, true, "a@b", "s", ""},
+      {{"-newmail", "mailto:a%40b.test?to=c@d.test"}, true, "a@b.test, c@d.test", "", ""},
+      {{"-newmail", "mailto:a@b?subject=100%"}, true, "a@b", "100%", ""},
+      // The desktop entry started without a URL asks for nothing.
+      {{"-newmail"}, false, "", "", ""},
+      {{"-newmail", ""}, false, "", "", ""},
+      {{"-newmail", "mail"}, false, "", "", ""},
+      // Paths keep their case.
+      {{"/Home/U/Report.PDF"}, true, "", "", "/Home/U/Report.PDF"},
+      {{"/a/First.txt", "/b/Second.TXT"}, true, "", "", "/b/Second.TXT"},  // last wins
       {{"--weird"}, true, "", "", "--weird"},
       {{"/f.txt", "-newmail", "mailto:x@y"}, true, "x@y", "", "/f.txt"},
   };
@@ -39,6 +44,7 @@ TEST(CommandLine, Table) {
     EXPECT_EQ(info.subject, c.subject) << label;
     EXPECT_EQ(info.attach, c.attach) << label;
   }
+  EXPECT_EQ(ParseCommandLine({"-newmail", "mailto:a@b?body=Line%0D%0ATwo"}).body, "Line\r\nTwo");
 }
 
 TEST(HandOff, FileRoundTripDeletesTheFile) {

@@ -36,10 +36,12 @@ TEST_F(FetchTest, WithoutLeavingMailEverythingIsStoredAndDeleted) {
   ASSERT_TRUE(host_->RunQueued());
   EXPECT_EQ(Subjects(Inbox()), (Set{"one", "two", "three"}));
   EXPECT_TRUE(OnServer().empty());
-  EXPECT_FALSE(FileExists(UIDLFile("Home")));
+  // Stored messages are known by unique-id even so (until the server no
+  // longer lists them), in case the deletions never got committed.
+  EXPECT_EQ(LoadUIDLList("Home").size(), 3u);
   EXPECT_TRUE(StatusSeen("Fetching message #3 out of 3"));
   EXPECT_TRUE(StatusSeen("Fetch mail task done..."));
-  EXPECT_FALSE(Sent("UIDL"));
+  EXPECT_TRUE(Sent("UIDL"));
   EXPECT_EQ(host_->main_status.back(), " 3 new message(s)");
   EXPECT_EQ(host_->Window().LastState(0), kTaskDone);
   EXPECT_EQ(host_->repaints, 1);
@@ -119,9 +121,11 @@ TEST_F(FetchTest, AnEmptyServerSaysNoNewMessages) {
   EXPECT_EQ(host_->main_status.back(), " Tasks done");
 }
 
-TEST_F(FetchTest, SelectedNumbersAreFetchedInListOrderWithoutBookkeeping) {
+TEST_F(FetchTest, SelectedNumbersAreFetchedInListOrderAndRecorded) {
   MakeAccount("Home", true);
   PutOnServer({"one", "two", "three"});
+  const StringList uidls = ServerUidls();
+  ASSERT_EQ(uidls.size(), 3u);
   auto* t = new cPOP3Task_FetchMail();
   t->SetTaskParams("Home", false, true);
   t->SetFetchSelected(true, {"3", "1", "x"});
@@ -130,11 +134,11 @@ TEST_F(FetchTest, SelectedNumbersAreFetchedInListOrderWithoutBookkeeping) {
   EXPECT_EQ(Subjects(Inbox()), (Set{"one", "three"}));
   EXPECT_EQ(OnServer(), (Set{"one", "two", "three"}));
   EXPECT_FALSE(Sent("STAT"));
-  EXPECT_FALSE(Sent("UIDL"));
   EXPECT_TRUE(Sent("RETR 3"));
   EXPECT_TRUE(StatusSeen("Fetching message #2 out of 3"));
   EXPECT_TRUE(host_->Window().LogHas("Entry 'x' is not a message number, skipping..."));
-  EXPECT_FALSE(FileExists(UIDLFile("Home")));
+  // Downloaded ones are known, so the next check does not fetch them again.
+  EXPECT_THAT(LoadUIDLList("Home"), ElementsAre(uidls[0], uidls[2]));
   EXPECT_EQ(host_->Window().LastState(0), kTaskDone);
 }
 

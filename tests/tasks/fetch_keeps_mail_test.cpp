@@ -5,6 +5,8 @@
 
 #include "tasks/server_task_support.h"
 #include "test_support/fake_server.h"
+#include "shell/report_error.h"
+#include "transport/task_queue.h"
 #include "transport/uidl_list.h"
 
 namespace qm {
@@ -20,12 +22,21 @@ TEST_F(FetchKeepsMailTest, AnInboxThatCannotBeOpenedDeletesNothing) {
     SCOPED_TRACE(leave ? "leaving mail on the server" : "deleting fetched mail");
     MakeAccount("Home", leave);
     RemoveFile(UIDLFile("Home"));
+    host_->windows.clear();
     PutOnServer({"one", "two"});
     WriteFileAtomically(Inbox(), "this is no mailbox");
     Fetch();
     ASSERT_TRUE(host_->RunQueued());
     EXPECT_EQ(OnServer(), (Set{"one", "two"}));
     EXPECT_FALSE(errors_->messages().empty());  // the store said why
+    // The run failed, naming the mailbox.
+    TaskWindowRecord& w = host_->Window();
+    EXPECT_EQ(w.LastState(0), kTaskFailed);
+    EXPECT_NE(std::find(w.errors.begin(), w.errors.end(),
+                        "Message #1 could not be stored in the mailbox " + QuotedStr(Inbox()) +
+                            "; it stays on the server."),
+              w.errors.end());
+    if (TasksWindow) TasksWindow->Close();
     if (leave) {
       EXPECT_TRUE(LoadUIDLList("Home").empty());
     }
@@ -58,7 +69,7 @@ void FailingRetrServer(FakePeer& peer) {
   }
 }
 
-TEST_F(FetchKeepsMailTest, AMessageThatFailedToArriveIsNotRecordedAsFetched) {
+TEST_F(FetchKeepsMailTest, AMessageTheServerRefusesStaysThereAndTheRestStillCome) {
   FakeServer server(FailingRetrServer);
   MakeAccount("Home", /*leave_on_server=*/true);
   IniFile(AccountSettingsFile("Home")).WriteInteger("POP3", "Port", server.port());
@@ -66,10 +77,12 @@ TEST_F(FetchKeepsMailTest, AMessageThatFailedToArriveIsNotRecordedAsFetched) {
   ASSERT_TRUE(host_->RunQueued());
   TaskWindowRecord& w = host_->Window();
   EXPECT_NE(std::find(w.errors.begin(), w.errors.end(), "Error fetching messsage #2"), w.errors.end());
+  // The server's own reason is in the error block.
+  EXPECT_NE(std::find(w.errors.begin(), w.errors.end(), "(Type 8) -ERR message is gone"), w.errors.end());
   EXPECT_EQ(w.LastState(0), kTaskFailed);
-  EXPECT_EQ(Subjects(Inbox()), (Set{"number 1"}));
-  // The loop stopped at message 2; only what arrived is known.
-  EXPECT_THAT(LoadUIDLList("Home"), ElementsAre("id-one"));
+  EXPECT_EQ(Subjects(Inbox()), (Set{"number 1", "number 3"}));
+  // Only what arrived is known; message 2 is offered again next time.
+  EXPECT_THAT(LoadUIDLList("Home"), ElementsAre("id-one", "id-three"));
 }
 
 }  // namespace

@@ -88,7 +88,11 @@ TEST_F(SendTest, RecipientSplitting) {
       {"Ann <ann@x.test>, bob@x.test", "", "c@x.test", {"ann@x.test", "bob@x.test", "c@x.test"}},
       {"a@x.test,", "", "", {"a@x.test"}},
       {"a@x.test, ", "b@x.test", "", {"a@x.test", "b@x.test"}},
-      {"a@x.test,,b@x.test", "", "", {"a@x.test", "", "b@x.test"}},
+      // An empty piece is no recipient (it would be the null address).
+      {"a@x.test,,b@x.test", "", "", {"a@x.test", "b@x.test"}},
+      // Commas and brackets inside a quoted name do not split.
+      {"\"Doe, Jane\" <jane@x.test>", "", "", {"jane@x.test"}},
+      {"", "\"Bob <spy@evil.test>, Jr.\" <bob@x.test>", "", {"bob@x.test"}},
       {"", "", "", {}},
   };
   for (const Case& c : cases) {

@@ -29,7 +29,12 @@ const Case kCases[] = {
     {"period then CR", "A\r\n.\rX\r\n.\r\n", "A\r\n\rX"},
     {"bare CR kept", "a\rb\r\n.\r\n", "a\rb"},
     {"bytes after the marker ignored", "A\r\n.\r\n+OK next\r\n", "A"},
-    {"binary bytes", std::string("\x00\xff\r\n..\x01\r\n.\r\n", 12), std::string("\x00\xff\r\n.\x01", 6)},
+    // A NUL becomes a blank: the text after it is kept.
+    {"binary bytes", std::string("\x00\xff\r\n..\x01\r\n.\r\n", 12), std::string(" \xff\r\n.\x01", 6)},
+    {"NUL inside a line", std::string("Subject: a\0" "b\r\nTo: c\r\n.\r\n", 26), "Subject: a b\r\nTo: c"},
+    // CR CR LF (a CR LF file sent with its CRs doubled) is one line end.
+    {"CR CR LF", "Subject: a\r\r\nTo: b\r\r\n\r\r\nbody\r\r\n.\r\n", "Subject: a\r\nTo: b\r\n\r\nbody"},
+    {"CR CR LF before a stuffed line", "A\r\r\n..b\r\r\n.\r\n", "A\r\n.b"},
 };
 
 std::string FeedInPieces(const std::string& wire, const std::vector<size_t>& cuts, bool& done) {

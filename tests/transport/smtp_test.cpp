@@ -246,10 +246,11 @@ TEST(Smtp, FirstRefusalEndsTheTransactionWithType8) {
     const char* refuse;
     std::vector<std::string> commands;  // what the server sees after EHLO
   } cases[] = {
-      {"MAIL", {"MAIL FROM:<me@here>"}},
-      {"RCPT2", {"MAIL FROM:<me@here>", "RCPT TO:<a@x>", "RCPT TO:<b@y>"}},
-      {"DATA", {"MAIL FROM:<me@here>", "RCPT TO:<a@x>", "RCPT TO:<b@y>", "RCPT TO:<c@z>", "DATA"}},
-      {"END", {"MAIL FROM:<me@here>", "RCPT TO:<a@x>", "RCPT TO:<b@y>", "RCPT TO:<c@z>", "DATA"}},
+      // A refused transaction is reset for the next message.
+      {"MAIL", {"MAIL FROM:<me@here>", "RSET"}},
+      {"RCPT2", {"MAIL FROM:<me@here>", "RCPT TO:<a@x>", "RCPT TO:<b@y>", "RSET"}},
+      {"DATA", {"MAIL FROM:<me@here>", "RCPT TO:<a@x>", "RCPT TO:<b@y>", "RCPT TO:<c@z>", "DATA", "RSET"}},
+      {"END", {"MAIL FROM:<me@here>", "RCPT TO:<a@x>", "RCPT TO:<b@y>", "RCPT TO:<c@z>", "DATA", "RSET"}},
       {"RSET", {"MAIL FROM:<me@here>", "RCPT TO:<a@x>", "RCPT TO:<b@y>", "RCPT TO:<c@z>", "DATA",
                 "RSET"}},
   };

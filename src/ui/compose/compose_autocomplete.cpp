@@ -3,6 +3,7 @@
 #include <Qt>
 
 #include "contacts/contact_store.h"
+#include "message/address_list.h"
 #include "shell/app_paths.h"
 #include "shell/text_utils.h"
 
@@ -18,7 +19,7 @@ StringList BuildAutoCompleteList() {
       for (const std::string* address : {&c.Email, &c.SecondaryEmail}) {
         if (address->empty()) continue;
         list.push_back(*address);
-        list.push_back(name + " <" + *address + ">");
+        list.push_back(FormatAddress({name, *address}));
       }
     }
   }
@@ -26,14 +27,10 @@ StringList BuildAutoCompleteList() {
 }
 
 bool CompleteAddress(const std::string& field_text, const StringList& list, AutoCompletion& out) {
-  size_t comma = field_text.rfind(',');
-  std::string head, fragment;
-  if (comma == std::string::npos) {
-    fragment = field_text;
-  } else {
-    head = TrimRightBlanks(field_text.substr(0, comma + 1));
-    fragment = TrimLeftBlanks(field_text.substr(comma + 1));
-  }
+  // A comma inside a quoted name does not start a new entry.
+  const size_t start = LastEntryStart(field_text);
+  std::string head = start == 0 ? std::string() : TrimRightBlanks(field_text.substr(0, start));
+  std::string fragment = field_text.substr(start);
   if (fragment.empty()) return false;
   for (const std::string& entry : list) {
     if (!StartsWithText(entry, fragment)) continue;

@@ -46,13 +46,6 @@ std::string NumberedSubject(const std::string& subject, const std::string& prefi
   return subject.substr(0, p) + "[2] " + subject.substr(p);
 }
 
-std::string ReplyAllRecipients(const cMailMessage& source) {
-  std::string to = DecodeAddressesForDisplay(source.To);
-  if (!source.CC.empty()) to += "," + DecodeAddressesForDisplay(source.CC);
-  if (!source.BCC.empty()) to += "," + DecodeAddressesForDisplay(source.BCC);
-  return to;
-}
-
 std::string FormatDateText(TDateTime value) {
   if (value == 0) value = Now();
   std::string text = FormatShortDate(value);

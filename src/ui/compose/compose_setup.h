@@ -15,9 +15,6 @@ namespace qm {
 // the prefix: 'Re: Hello' -> 'Re: [2] Hello' -> 'Re: [3] Hello'.
 std::string NumberedSubject(const std::string& subject, const std::string& prefix, bool increment);
 
-// To, then "," and CC, then "," and BCC (each only when not empty).
-std::string ReplyAllRecipients(const cMailMessage& source);
-
 // The date in the short date and long time format (no time at exactly
 // midnight); 0 means now. With InsertJewishDate the Hebrew date follows in
 // parentheses.

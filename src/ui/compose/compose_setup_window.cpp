@@ -12,6 +12,8 @@
 #include "accounts/account_settings.h"
 #include "contacts/signatures.h"
 #include "message/line_wrap.h"
+#include "message/address_display.h"
+#include "message/reply_recipients.h"
 #include "shell/app_paths.h"
 #include "store/message_ref.h"
 #include "store/message_store.h"
@@ -122,7 +124,10 @@ bool TfrmCompose::SetupMessage(const ComposeSetup& setup, const std::string& sub
     if (setup.kind == ComposeKind::Reply) {
       p.quoting = OptBool("Message", "QuoteReplies", true);
       prefix = Opt("Replying", "ReplyPrefix", "Re: ");
-      edtTo->setText(Q(setup.reply_all ? ReplyAllRecipients(src) : src.FromAddress));
+      const ReplyAddresses to = ReplyRecipients(src, setup.reply_all, {AccountSenderAddress(src.Account)});
+      // Names show decoded; the outgoing assembly encodes them again.
+      edtTo->setText(Q(DecodeAddressesForDisplay(to.to)));
+      edtCC->setText(Q(DecodeAddressesForDisplay(to.cc)));
       focus = RichEdit;
     } else {
       p.quoting = OptBool("Message", "QuoteForwards", true);
@@ -134,6 +139,7 @@ bool TfrmCompose::SetupMessage(const ComposeSetup& setup, const std::string& sub
     if (setup.quoted) p.quoting = true;
     account = src.Account;
     msg_.SourceRef = setup.source_ref;
+    *msg_.Headers = ThreadingHeaders(src);
     edtSubject->setText(Q(NumberedSubject(src.Subject, prefix, OptBool("Message", "IncrementSubject", true))));
   } else {
     account = setup.account.empty() ? GetDefaultAccount() : setup.account;

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "contacts/contact_store.h"
-#include "message/parse_message.h"
+#include "message/address_list.h"
 #include "shell/app_paths.h"
 #include "shell/ini_file.h"
 #include "shell/text_utils.h"
@@ -137,13 +137,8 @@ void TfrmBrowseContacts::AddChosen(const QString& name, const QString& address) 
 
 void TfrmBrowseContacts::SetAddresses(const std::string& text) {
   lstSelected->clear();
-  for (const QString& piece : Q(text).split(',')) {
-    QString entry = piece;
-    while (!entry.isEmpty() && entry.front().isSpace()) entry.remove(0, 1);
-    if (entry.trimmed().isEmpty()) continue;
-    const std::string e = S(entry);
-    AddChosen(Q(GetDisplayName(e)), Q(GetEmailAddress(e)));
-  }
+  // A bare address shows itself as its name.
+  for (const MailAddress& a : ParseAddressList(text)) AddChosen(Q(a.name.empty() ? a.address : a.name), Q(a.address));
   if (lstSelected->topLevelItemCount() > 0) lstSelected->setCurrentItem(lstSelected->topLevelItem(0));
   UpdateButtons();
 }
@@ -153,7 +148,7 @@ std::string TfrmBrowseContacts::Addresses() const {
   for (int r = 0; r < lstSelected->topLevelItemCount(); ++r) {
     QTreeWidgetItem* item = lstSelected->topLevelItem(r);
     const QString name = item->text(0), address = item->text(1);
-    entries << (name.isEmpty() ? address : name + " <" + address + ">");
+    entries << Q(FormatAddress({name == address ? std::string() : S(name), S(address)}));
   }
   return S(entries.join(", "));
 }

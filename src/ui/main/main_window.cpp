@@ -530,6 +530,9 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   RunGuarded([&] {
     // The close query.
     if (TasksRunning()) {
+      // Exit stops the running task (its socket gives up at once); the
+      // window shows how the run ended.
+      if (TasksWindow && TasksWindow->CurrentRow >= 0) TasksWindow->StopAtThisTask();
       if (TasksWindow)
         TasksWindow->View().ShowWindow(true);
       else

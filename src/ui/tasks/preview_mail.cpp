@@ -15,6 +15,7 @@
 #include "accounts/account_settings.h"
 #include "shell/app_paths.h"
 #include "shell/column_settings.h"
+#include "transport/pop3_task.h"
 #include "transport/preview_mail_task.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/widgets/window_entry_points.h"
@@ -24,6 +25,8 @@ namespace qm {
 namespace {
 
 constexpr int kNumberRole = Qt::UserRole + 1;
+// What the tasks are given: the row's unique-id entry, or its number.
+constexpr int kKeyRole = Qt::UserRole + 9;
 constexpr int kSizeRole = Qt::UserRole + 2;
 constexpr int kDateRole = Qt::UserRole + 3;
 constexpr const char* kColumnsSection = "PreviewFrmColumns";
@@ -131,6 +134,7 @@ void TfrmPreviewMail::AddRow(const cPreviewRow& row) {
   item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
   item->setCheckState(clnTick, Qt::Unchecked);
   item->setData(0, kNumberRole, row.Number);
+  item->setData(0, kKeyRole, Q(row.Key.empty() ? std::to_string(row.Number) : row.Key));
   item->setData(0, kSizeRole, static_cast<qlonglong>(row.Size));
   item->setData(0, kDateRole, row.Date);
   item->setTextAlignment(clnSize, Qt::AlignRight | Qt::AlignVCenter);
@@ -168,8 +172,9 @@ StringList TfrmPreviewMail::TakeTickedRows(bool leaves_server) {
   std::vector<int> taken;
   for (int row = lstMsgs->topLevelItemCount() - 1; row >= 0; --row) {
     if (!RowTicked(row)) continue;
-    numbers.push_back(std::to_string(RowNumber(row)));
-    taken.push_back(RowNumber(row));
+    const std::string key = S(lstMsgs->topLevelItem(row)->data(0, kKeyRole).toString());
+    numbers.push_back(key);
+    if (MessageNumberOf(key) > 0) taken.push_back(RowNumber(row));
     delete lstMsgs->takeTopLevelItem(row);
   }
   // The server numbers its messages afresh once these are gone, so a later
@@ -180,8 +185,10 @@ StringList TfrmPreviewMail::TakeTickedRows(bool leaves_server) {
     for (int row = 0; row < lstMsgs->topLevelItemCount(); ++row) {
       QTreeWidgetItem* item = lstMsgs->topLevelItem(row);
       const int number = item->data(0, kNumberRole).toInt();
+      if (MessageNumberOf(S(item->data(0, kKeyRole).toString())) <= 0) continue;  // named by unique-id
       const auto below = std::lower_bound(taken.begin(), taken.end(), number) - taken.begin();
       item->setData(0, kNumberRole, number - static_cast<int>(below));
+      item->setData(0, kKeyRole, number - static_cast<int>(below));
     }
   }
   return numbers;

@@ -344,8 +344,10 @@ void TfrmTasksProgress::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  // Refused without a message while a task runs.
+  // Refused while a task runs; the running task is stopped, so the run ends
+  // within a moment and the window can then be closed.
   if (TasksWindow->CurrentRow >= 0) {
+    TasksWindow->StopAtThisTask();
     event->ignore();
     return;
   }

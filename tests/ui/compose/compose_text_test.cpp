@@ -42,19 +42,6 @@ TEST(ComposeSubjectTest, RepliesAndForwardsAreNumbered) {
     EXPECT_EQ(NumberedSubject(c.subject, c.prefix, c.increment), c.expected) << c.subject << " / " << c.prefix;
 }
 
-TEST(ComposeSubjectTest, ReplyAllJoinsToCcAndBcc) {
-  struct Case {
-    const char *to, *cc, *bcc, *expected;
-  } cases[] = {{"a", "b", "", "a,b"}, {"a", "", "", "a"}, {"a", "b", "c", "a,b,c"}, {"a", "", "c", "a,c"}};
-  for (const Case& c : cases) {
-    cMailMessage m;
-    m.To = c.to;
-    m.CC = c.cc;
-    m.BCC = c.bcc;
-    EXPECT_EQ(ReplyAllRecipients(m), c.expected);
-  }
-}
-
 TEST(ComposeSubjectTest, ReplyFormatReplacesEveryTokenOnce) {
   EXPECT_EQ(ExpandReplyFormat("$FROM wrote on $DATE:", "Ann <a@x>", "b@x", "1/2/03"), "Ann <a@x> wrote on 1/2/03:");
   EXPECT_EQ(ExpandReplyFormat("$FROM to $TO$NL$FROM", "A", "B", "D"), "A to B\r\nA");

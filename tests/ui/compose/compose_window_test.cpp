@@ -30,16 +30,18 @@ TEST_F(ComposeWindowTest, ReplyAndForwardSubjectsAndRecipients) {
     bool all;
     const char* expected_subject;
     const char* expected_to;
+    const char* expected_cc;
   } cases[] = {
-      {ComposeKind::Reply, "Hello", false, "Re: Hello", "ann@example.org"},
-      {ComposeKind::Reply, "Re: Hello", false, "Re: [2] Hello", "ann@example.org"},
-      {ComposeKind::Reply, "Re: [2] Hello", false, "Re: [3] Hello", "ann@example.org"},
-      {ComposeKind::Reply, "RE: x", false, "RE: [2] x", "ann@example.org"},
-      {ComposeKind::Reply, "Hello", true, "Re: Hello", "a@example.org,b@example.org"},
-      {ComposeKind::Forward, "Re: [2] Hello", false, "FW: Re: [2] Hello", ""},
+      {ComposeKind::Reply, "Hello", false, "Re: Hello", "Ann Smith <ann@example.org>", ""},
+      {ComposeKind::Reply, "Re: Hello", false, "Re: [2] Hello", "Ann Smith <ann@example.org>", ""},
+      {ComposeKind::Reply, "Re: [2] Hello", false, "Re: [3] Hello", "Ann Smith <ann@example.org>", ""},
+      {ComposeKind::Reply, "RE: x", false, "RE: [2] x", "Ann Smith <ann@example.org>", ""},
+      // Reply all: the author, then the others as copies, without the user.
+      {ComposeKind::Reply, "Hello", true, "Re: Hello", "Ann Smith <ann@example.org>", "a@example.org, b@example.org"},
+      {ComposeKind::Forward, "Re: [2] Hello", false, "FW: Re: [2] Hello", "", ""},
   };
   for (const Case& c : cases) {
-    std::string ref = StoreSource(c.subject, c.all ? "a@example.org" : "bob@example.org",
+    std::string ref = StoreSource(c.subject, c.all ? "bob@example.org, a@example.org" : "bob@example.org",
                                   c.all ? "b@example.org" : "", {"x"}, {file});
     ComposeSetup s;
     s.kind = c.kind;
@@ -48,6 +50,7 @@ TEST_F(ComposeWindowTest, ReplyAndForwardSubjectsAndRecipients) {
     TfrmCompose* w = Open(s);
     EXPECT_EQ(S(w->edtSubject->text()), c.expected_subject);
     EXPECT_EQ(S(w->edtTo->text()), c.expected_to) << c.subject;
+    EXPECT_EQ(S(w->edtCC->text()), c.expected_cc) << c.subject;
     EXPECT_EQ(S(w->windowTitle()), c.expected_subject);
     EXPECT_EQ(w->Message().SourceRef, ref);
     EXPECT_EQ(S(w->ServersList->currentText()), "Home");

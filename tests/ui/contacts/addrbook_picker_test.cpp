@@ -37,16 +37,18 @@ TEST_F(AddrBookPickerTest, AddressTextRoundTrips) {
     Entries chosen;
     const char* out;
   } cases[] = {
-      // A bare address: its display name is the whole text.
+      // A bare address: its display name is the whole text; it goes back bare.
       {"ann@example.org, Bob Stone <bob@example.org>",
        {{"ann@example.org", "ann@example.org"}, {"Bob Stone", "bob@example.org"}},
-       "ann@example.org <ann@example.org>, Bob Stone <bob@example.org>"},
+       "ann@example.org, Bob Stone <bob@example.org>"},
       {"\"Cleo M\" <cleo@example.org>,    dan@example.org",
-       {{"\"Cleo M\"", "cleo@example.org"}, {"dan@example.org", "dan@example.org"}},
-       "\"Cleo M\" <cleo@example.org>, dan@example.org <dan@example.org>"},
+       {{"Cleo M", "cleo@example.org"}, {"dan@example.org", "dan@example.org"}},
+       "Cleo M <cleo@example.org>, dan@example.org"},
       {"eve@example.org (Eve)", {{"Eve", "eve@example.org"}}, "Eve <eve@example.org>"},
       // Empty pieces make no entries.
-      {"a@example.org,, ,", {{"a@example.org", "a@example.org"}}, "a@example.org <a@example.org>"},
+      {"a@example.org,, ,", {{"a@example.org", "a@example.org"}}, "a@example.org"},
+      // A comma inside a quoted name is part of the name.
+      {"\"Doe, Jane\" <jane@example.org>", {{"Doe, Jane", "jane@example.org"}}, "\"Doe, Jane\" <jane@example.org>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -81,7 +83,7 @@ TEST_F(AddrBookPickerTest, AddAndRemoveMoveEntriesBetweenTheLists) {
   w.lstContacts->topLevelItem(3)->setSelected(true);  // zoe
   w.btnAddClick();
   EXPECT_EQ(Column(w.lstContacts), (std::vector<std::string>{"Adam", "Nobody"}));
-  EXPECT_EQ(w.Addresses(), "first@example.org <first@example.org>, Mia <mia@example.org>, zoe <zoe@example.org>");
+  EXPECT_EQ(w.Addresses(), "first@example.org, Mia <mia@example.org>, zoe <zoe@example.org>");
 
   // Another book; Add all takes every contact with an address.
   w.lstGroups->setCurrentRow(1);
@@ -116,7 +118,7 @@ TEST_F(AddrBookPickerTest, DialogReplacesTheTextOnlyOnOkAndKeepsItsSize) {
     w->btnOK->click();
   });
   ASSERT_TRUE(BrowseContactsDialog(field));
-  EXPECT_EQ(field, "x@example.org <x@example.org>, Adam <adam@example.org>");
+  EXPECT_EQ(field, "x@example.org, Adam <adam@example.org>");
   EXPECT_EQ(OptionsIni->ReadInteger("BrowseContacts", "Width", 0), 610);
   EXPECT_EQ(OptionsIni->ReadInteger("BrowseContacts", "Height", 0), 430);
   EXPECT_GT(OptionsIni->ReadInteger("BrowseContacts", "LeftPaneWidth", 0), 0);

@@ -222,7 +222,7 @@ TEST_F(HandOffTest, SecondStartHandsTheMailtoRequestOverAndEnds) {
   EXPECT_EQ(second.exitCode(), 0);
 
   std::string err = ReadFirstStderrUntil("new message request");
-  EXPECT_NE(err.find("new message request: address=\"ann.smith@example.com\" subject=\"lunch at noon\" attach=\"\""),
+  EXPECT_NE(err.find("new message request: address=\"Ann.Smith@Example.COM\" subject=\"Lunch At Noon\" attach=\"\""),
             std::string::npos)
       << err;
   EXPECT_EQ(err.find("new message request", err.find("new message request") + 1), std::string::npos)
@@ -240,14 +240,14 @@ TEST_F(HandOffTest, AFileArgumentFromTheDesktopEntryBecomesTheAttachment) {
   Start(second, {"-newmail", "file:///tmp/Some%20Report.PDF"});
   ASSERT_TRUE(second.waitForFinished(10000));
   std::string err = ReadFirstStderrUntil("new message request");
-  EXPECT_NE(err.find("attach=\"/tmp/some report.pdf\""), std::string::npos) << err;
+  EXPECT_NE(err.find("attach=\"/tmp/Some Report.PDF\""), std::string::npos) << err;
 }
 
 TEST_F(HandOffTest, FirstStartWithAFileOpensAComposeRequest) {
   AddAccount();
   Start(first_, {"/Tmp/Notes.TXT"});
   std::string err = ReadFirstStderrUntil("new message request");
-  EXPECT_NE(err.find("attach=\"/tmp/notes.txt\""), std::string::npos) << err;
+  EXPECT_NE(err.find("attach=\"/Tmp/Notes.TXT\""), std::string::npos) << err;
   for (const char* d : {"Contacts", "Temp", "Signatures", "Attachments"})
     EXPECT_TRUE(DirectoryExists(dir_.path() + d)) << d;
 }

@@ -250,9 +250,9 @@ TEST_F(ViewerTest, MailtoLinksOpenComposeWhateverTheirCase) {
     const char* link;
     const char* address;
     const char* subject;
-  } cases[] = {{"MAILTO:Bob@Example.org?subject=Lunch", "bob@example.org", "lunch"},
+  } cases[] = {{"MAILTO:Bob@Example.org?subject=Lunch", "Bob@Example.org", "Lunch"},
                {"mailto:ann@example.org", "ann@example.org", ""},
-               {"MailTo:x@y.z?Subject=Hi", "x@y.z", "hi"}};
+               {"MailTo:x@y.z?Subject=Hi%21", "x@y.z", "Hi!"}};
   for (const Case& c : cases) frame.MsgViewerLinkClick(c.link);
   ASSERT_EQ(RequestsReceived().size(), before + 3);
   for (size_t i = 0; i < 3; ++i) {
