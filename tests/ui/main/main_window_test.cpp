@@ -222,6 +222,35 @@ TEST_F(MainWindowTest, SelectingANodeSetsTheCaptionAndTheColumnMode) {
   EXPECT_FALSE(w.Command("tbServerProperties")->isEnabled()) << "no current account under the root";
 }
 
+TEST_F(MainWindowTest, SavedCountersShowAfterARestartWithoutOpeningTheMailboxes) {
+  AddAccount("Home");
+  Fill(MailDir + "Home/Friends.zqf", {{"a", false, 1}, {"b", true, 2}});
+  Fill(MailDir + "Home/Inbox.zqf", {{"c", true, 1}});
+  Open();
+  ASSERT_TRUE(Box("Home", "Inbox"));
+  {
+    StoreLock lock;
+    FolderTree().FindNodeByPath(MailDir + "Home/Friends.zqf")->info = {fnkMailbox, MailDir + "Home/Friends.zqf", 1, 2};
+  }
+  win_->close();
+  win_.reset();
+  FolderTree().Clear();
+
+  TfrmMain& w = Open();
+  cFolderNode* friends = FolderTree().FindNodeByPath(MailDir + "Home/Friends.zqf");
+  ASSERT_TRUE(friends);
+  EXPECT_EQ(Counts(friends), std::make_pair(1, 2));
+  QTreeWidgetItem* item = w.ItemOf(friends);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->text(1), "1");
+  EXPECT_EQ(item->text(2), "2");
+  EXPECT_TRUE(item->font(0).bold()) << "a mailbox with unread mail is bold";
+  QTreeWidgetItem* trash = w.ItemOf(Box("Home", "Trash"));
+  ASSERT_TRUE(trash);
+  EXPECT_EQ(trash->text(2), "0");
+  EXPECT_FALSE(trash->font(0).bold());
+}
+
 TEST_F(MainWindowTest, DeleteInAnInboxMovesToTrashAndKeepsTheRowPosition) {
   AddAccount("Home");
   Fill(MailDir + "Home/Inbox.zqf",
