@@ -254,6 +254,12 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
   std::string v = value;
   for (char& c : v)
     if (c == '\r' || c == '\n') c = ' ';
+  // Reading removes one pair of enclosing quotes: a value with edge blanks,
+  // or one that is itself quoted, is stored inside a pair so it reads back
+  // as it was written.
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  if (!v.empty() && (blank(v.front()) || blank(v.back()) || (v.size() >= 2 && v.front() == '"' && v.back() == '"')))
+    v = '"' + v + '"';
   bool done = false;
   for (auto& e : s->entries) {
     if (SameTextAscii(e.key, key)) {
