@@ -218,6 +218,7 @@ class TfrmMain : public QMainWindow {
   // could not be read leaves the viewer on the one before).
   bool ViewerShowsRow(int row) const;
   std::string viewer_key_;
+  std::string viewer_text_;  // the shown message without its flags
 
   std::unordered_map<const cFolderNode*, QTreeWidgetItem*> items_;
   std::unordered_map<std::string, QAction*> commands_;

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTreeView>
 
@@ -340,6 +341,35 @@ TEST_F(MainWindowTest, MarkReadTimerMarksOneSelectedRowOnly) {
   SelectRows({1});
   QTRY_COMPARE_WITH_TIMEOUT(w.msgModel->Row(1).read, true, 2000);
   EXPECT_EQ(Counts(Box("Home", "Inbox")), std::make_pair(0, 3));
+}
+
+TEST_F(MainWindowTest, MarkReadTimerKeepsTheReadersSelectionAndMarksOncePerSelection) {
+  AddAccount("Home");
+  FillOne(MailDir + "Home/Inbox.zqf", "first", {"some words to select"}, false, 2);
+  FillOne(MailDir + "Home/Inbox.zqf", "second", {"other"}, true, 1);
+  OptionsIni->WriteInteger("Options", "MarkMsgReadTimeout", 0);
+  TfrmMain& w = Open();
+  THtmlDisplay* body = w.MsgViewer->MsgViewer;
+  QTextCursor c = body->textCursor();
+  c.movePosition(QTextCursor::End);
+  c.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+  body->setTextCursor(c);
+  ASSERT_TRUE(body->textCursor().hasSelection());
+  QTRY_COMPARE_WITH_TIMEOUT(w.msgModel->Row(0).read, true, 2000);
+  EXPECT_TRUE(body->textCursor().hasSelection()) << "marking read leaves the shown text alone";
+
+  // Marked unread by hand while still selected: it stays unread.
+  w.Command("mnuMessage_MarkAsUnread")->trigger();
+  ASSERT_FALSE(w.msgModel->Row(0).read);
+  QTest::qWait(100);
+  EXPECT_FALSE(w.msgModel->Row(0).read) << "the timer marks once per selection";
+  EXPECT_EQ(Counts(Box("Home", "Inbox")), std::make_pair(1, 2));
+  EXPECT_TRUE(body->textCursor().hasSelection());
+
+  // Selecting it again is a new selection.
+  SelectRows({1});
+  SelectRows({0});
+  QTRY_COMPARE_WITH_TIMEOUT(w.msgModel->Row(0).read, true, 2000);
 }
 
 TEST_F(MainWindowTest, EmptyTrashOutsideAnAccountAsksOnceForAll) {
