@@ -496,7 +496,7 @@ void TfrmMain::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange && isMinimized()) {
     bool to_tray = OptionsIni && OptionsIni->ReadBool("Options", "MinToTray", false);
-    if (to_tray && Command("mnuTools_MinToTray")->isEnabled()) QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+    if (to_tray && TrayUsable()) QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
   }
 }
 
@@ -572,9 +572,13 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 // --- Hand-off -------------------------------------------------------------------
 
 void TfrmMain::ReceiveHandOff() {
-  RunGuarded([] {
-    // A file that vanished before we got to it is no request.
-    if (auto request = TakeHandOffFile(HandOffFile())) OpenComposeForRequest(*request);
+  RunGuarded([this] {
+    // A start without a request (or one whose file another notice took)
+    // brings the window up.
+    if (auto request = TakeHandOffFile(HandOffFile()))
+      OpenComposeForRequest(*request);
+    else
+      ShowMainWindowFromTray();
   });
 }
 

@@ -86,7 +86,8 @@ int RunQuillmar(int argc, char** argv) {
   const InstanceClaim claim = marker->Claim(instance);
   if (claim == InstanceClaim::kRunning) {
     delete marker;
-    if (!cmd.has_command_line) return 0;
+    // A start without a request brings the running window up.
+    if (!cmd.has_command_line) return ContactRunningInstance(instance, true) ? 0 : 1;
     try {
       WriteHandOffFile(HandOffFile(), cmd);
     } catch (const std::exception& e) {
@@ -117,7 +118,7 @@ int RunQuillmar(int argc, char** argv) {
   // this start's own request below.
   marker->StartDelivering();
 
-  if (!OptionsIni->ReadBool("Options", "StartInTray", false)) main->show();
+  main->ShowAtStart();
   if (OptionsIni->ReadBool("Options", "FetchOnStartup", false)) main->CheckMailOnAllAccounts();
   if (cmd.has_command_line) OpenComposeForRequest(cmd);
 

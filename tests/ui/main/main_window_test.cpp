@@ -661,6 +661,8 @@ TEST_F(MainWindowTest, SelectingAnUnreadMessageEndsTheNewMailAnnouncement) {
 }
 
 TEST_F(MainWindowTest, MinimiseToTrayNeedsTheTrayIcon) {
+  auto restore = TfrmMain::SystemTrayAvailable;
+  TfrmMain::SystemTrayAvailable = [] { return true; };
   AddAccount("Home");
   OptionsIni->WriteBool("Options", "ShowTrayIcon", false);
   OptionsIni->WriteBool("Options", "MinToTray", true);
@@ -668,6 +670,33 @@ TEST_F(MainWindowTest, MinimiseToTrayNeedsTheTrayIcon) {
   EXPECT_FALSE(w.Command("mnuTools_MinToTray")->isEnabled());
   w.SetTrayIconShown(true);
   EXPECT_TRUE(w.Command("mnuTools_MinToTray")->isEnabled());
+  TfrmMain::SystemTrayAvailable = restore;
+}
+
+TEST_F(MainWindowTest, WithoutASystemTrayTheWindowNeverHidesAndASecondStartRaisesIt) {
+  auto restore = TfrmMain::SystemTrayAvailable;
+  TfrmMain::SystemTrayAvailable = [] { return false; };
+  AddAccount("Home");
+  OptionsIni->WriteBool("Options", "MinToTray", true);
+  OptionsIni->WriteBool("Options", "StartInTray", true);
+  TfrmMain& w = Open();
+  w.ShowAtStart();
+  EXPECT_TRUE(w.isVisible()) << "no tray to start in";
+  EXPECT_FALSE(w.Command("mnuTools_MinToTray")->isEnabled());
+  w.Command("mnuTools_MinToTray")->setEnabled(true);  // even if reached another way
+  w.Command("mnuTools_MinToTray")->trigger();
+  QTest::qWait(20);
+  EXPECT_TRUE(w.isVisible());
+  w.showMinimized();
+  QTest::qWait(20);
+  EXPECT_TRUE(w.isVisible()) << "minimised, not hidden";
+
+  // A second start without arguments leaves no hand-off file.
+  w.hide();
+  w.ReceiveHandOff();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_FALSE(w.isMinimized());
+  TfrmMain::SystemTrayAvailable = restore;
 }
 
 TEST_F(MainWindowTest, AFirstStartWithoutAccountsAsksForOneBeforeTheWindowShows) {
