@@ -58,12 +58,15 @@ std::vector<std::string> NormaliseDesktopArguments(std::vector<std::string> args
   return args;
 }
 
-int RunQuillmar(int argc, char** argv) {
-  QApplication app(argc, argv);
+void SetApplicationIdentity() {
   QApplication::setApplicationName("Torvane Quillmar");
-  QApplication::setApplicationDisplayName("Torvane Quillmar");
   QApplication::setQuitOnLastWindowClosed(true);
   QApplication::setWindowIcon(QIcon::fromTheme("mail-client", QIcon::fromTheme("internet-mail")));
+}
+
+int RunQuillmar(int argc, char** argv) {
+  QApplication app(argc, argv);
+  SetApplicationIdentity();
 
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);

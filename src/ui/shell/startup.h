@@ -8,6 +8,10 @@ namespace qm {
 // Runs start-up and the event loop; returns the process exit status.
 int RunQuillmar(int argc, char** argv);
 
+// Names the application. No display name is set: the desktop would add it to
+// every window title, which already says what it needs to.
+void SetApplicationIdentity();
+
 // Turns what a desktop passes into what the command line expects: the desktop
 // entry runs "-newmail %u" for files too, so a non-mailto argument after
 // "-newmail" is a file to attach (a file:// URL becomes its path).
