@@ -257,7 +257,7 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
   // Reading removes one pair of enclosing quotes: a value with edge blanks,
   // or one that is itself quoted, is stored inside a pair so it reads back
   // as it was written.
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
   if (!v.empty() && (blank(v.front()) || blank(v.back()) || (v.size() >= 2 && v.front() == '"' && v.back() == '"')))
     v = '"' + v + '"';
   bool done = false;
