@@ -21,6 +21,7 @@
 #include <QTextDocument>
 #include <QTreeView>
 
+#include "contacts/contact_groups.h"
 #include "contacts/contact_store.h"
 #include "platform/file_system.h"
 #include "shell/app_paths.h"
@@ -32,6 +33,7 @@
 #include "store/store_ui.h"
 #include "test_support/recording_error_sink.h"
 #include "test_support/temp_dir.h"
+#include "ui/contacts/contacts_ui_qt.h"
 #include "ui/prompts/empty_trash_dialog.h"
 #include "ui/main/main_error_guard.h"
 #include "ui/main/main_message_list.h"
@@ -635,6 +637,13 @@ TEST_F(MainWindowTest, ContactPaneShowsTheChosenGroupsVisibleContacts) {
   w.Command("mnuContact_Delete")->trigger();
   EXPECT_EQ(names(), QStringList{"Adam"});
   EXPECT_EQ(ListContacts(ContactsFile()), (StringList{"Adam", "Hidden"}));
+  // A deleted group leaves the pane's list, also when it was the one shown.
+  w.cboContactGroups->setCurrentIndex(w.cboContactGroups->findText("Friends"));
+  TQtContactsUi ui(&w);
+  ASSERT_TRUE(DeleteGroup("Friends", ui));
+  EXPECT_EQ(w.cboContactGroups->findText("Friends"), -1);
+  EXPECT_EQ(w.cboContactGroups->currentText(), "Contacts");
+  EXPECT_EQ(names(), QStringList{"Adam"});
   ASSERT_TRUE(w.close());
   EXPECT_EQ(OptionsIni->ReadString("MainWnd", "LastSelGroup", ""), "Contacts");
 }
