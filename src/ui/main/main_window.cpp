@@ -259,7 +259,10 @@ void TfrmMain::CreatePanes() {
   connect(lstMsgs, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) { RunGuarded([&] { lstMsgsContextMenu(p); }); });
   connect(lstMsgs, &QAbstractItemView::doubleClicked, this, Guarded([this] {
-            if (QAction* a = Command("mnuMessage_OpenInWindow")) a->trigger();
+            // An unfinished message is opened to be finished, not read.
+            const std::string account = AccountOfNode(SelectedNode());
+            const bool unfinished = !account.empty() && SelectedNode() == FindStandardMailbox(account, "Unfinished");
+            if (QAction* a = Command(unfinished ? "popMsgs_ContinueEditing" : "mnuMessage_OpenInWindow")) a->trigger();
           }));
   connect(lstMsgs->header(), &QHeaderView::sectionMoved, this, [this] { UpdateCommands(); });
   connect(cboContactGroups, &QComboBox::currentIndexChanged, this, Guarded([this] { cboContactGroupsChange(); }));

@@ -374,6 +374,17 @@ TEST_F(MainWindowTest, MarkReadTimerKeepsTheReadersSelectionAndMarksOncePerSelec
   QTRY_COMPARE_WITH_TIMEOUT(w.msgModel->Row(0).read, true, 2000);
 }
 
+TEST_F(MainWindowTest, DoubleClickInUnfinishedContinuesEditing) {
+  AddAccount("Home");
+  Fill(MailDir + "Home/Unfinished.zqf", {{"draft", true, 1}});
+  TfrmMain& w = Open();
+  w.SelectNode(Box("Home", "Unfinished"));
+  ASSERT_EQ(Subjects(), std::vector<std::string>{"draft"});
+  SelectRows({0});
+  emit w.lstMsgs->doubleClicked(w.msgModel->index(0, 0));
+  EXPECT_EQ(entry_points_, std::vector<std::string>{"OpenStoredMessage"});
+}
+
 TEST_F(MainWindowTest, EmptyTrashOutsideAnAccountAsksOnceForAll) {
   for (const char* a : {"Alpha", "Beta", "Gamma"}) {
     AddAccount(a);
