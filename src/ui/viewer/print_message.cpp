@@ -168,15 +168,23 @@ void PrintOnUiThread(const cMailMessage& msg, bool may_ask) {
 
 }  // namespace
 
-void PrintMessage(const cMailMessage& msg) {
-  // From a task's thread (a rule's print action) nobody is asked.
+namespace {
+
+void Print(const cMailMessage& msg, bool offer_pdf) {
   if (QThread::currentThread() != qApp->thread()) {
     cMailMessage copy = msg;
-    QMetaObject::invokeMethod(qApp, [copy] { PrintOnUiThread(copy, false); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [copy, offer_pdf] { PrintOnUiThread(copy, offer_pdf); }, Qt::BlockingQueuedConnection);
     return;
   }
-  PrintOnUiThread(msg, true);
+  PrintOnUiThread(msg, offer_pdf);
 }
+
+}  // namespace
+
+void PrintMessage(const cMailMessage& msg) { Print(msg, true); }
+
+void PrintMessageForRule(const cMailMessage& msg) { Print(msg, false); }
 
 void SaveMessageAsText(const cMailMessage& msg, const std::string& path) {
   StringList lines;

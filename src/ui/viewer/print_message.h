@@ -26,9 +26,11 @@ bool PrintMessageOn(QPrinter& printer, const cMailMessage& msg);
 // On the default printer without a dialog. Without any printer the user is
 // told and nothing is printed; the message itself stays as it is. Safe to
 // call from any thread: the printing runs on the interface thread.
-// Asked on the interface thread (a command of a window), no printer offers
-// to save the print as a PDF file instead.
+// Without a printer the user may save the print as a PDF file instead.
 void PrintMessage(const cMailMessage& msg);
+// The same for a rule's print action, which never asks: without a printer
+// the user is told.
+void PrintMessageForRule(const cMailMessage& msg);
 // Asks where the PDF goes, given a suggested file; "" when cancelled. Tests
 // replace it.
 std::function<std::string(const std::string& suggested)>& PdfFileChooser();

@@ -114,11 +114,17 @@ TEST(PrintMessageTest, WithoutAPrinterThePrintCanBeSavedAsPdf) {
   EXPECT_FALSE(FileExists(answer + ".part"));
   EXPECT_TRUE(errors.messages().empty()) << errors.messages().front();
 
+  // A rule's print does not ask; it reports the missing printer.
+  PrintMessageForRule(msg);
+  EXPECT_EQ(suggested.size(), 2u);
+  ASSERT_EQ(errors.messages().size(), 1u);
+  EXPECT_NE(errors.messages()[0].find("No printer is installed"), std::string::npos);
+
   // A folder that cannot take the file is reported.
   answer = dir.path() + "missing/printed.pdf";
   PrintMessage(msg);
-  ASSERT_EQ(errors.messages().size(), 1u);
-  EXPECT_NE(errors.messages()[0].find("could not be saved as PDF"), std::string::npos) << errors.messages()[0];
+  ASSERT_EQ(errors.messages().size(), 2u);
+  EXPECT_NE(errors.messages()[1].find("could not be saved as PDF"), std::string::npos) << errors.messages()[1];
   PdfFileChooser() = restore;
   FreeMessage(msg);
   ReleaseSettings();
