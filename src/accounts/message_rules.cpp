@@ -14,16 +14,6 @@ uint8_t ReadByte(const IniFile& ini, const std::string& section, const char* key
   return v < 0 || v > 255 ? kOutOfRange : static_cast<uint8_t>(v);
 }
 
-// Reading trims blanks and removes one pair of enclosing quotes, so a value
-// that would lose either is written inside quotes; criteria keep their exact text.
-std::string ProtectValue(const std::string& v) {
-  if (v.empty()) return v;
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  bool quoted = v.size() >= 2 && v.front() == '"' && v.back() == '"';
-  if (blank(v.front()) || blank(v.back()) || quoted) return "\"" + v + "\"";
-  return v;
-}
-
 // Destinations are taken relative to MailDir; one that climbs out of it
 // (a ".." step) or is absolute reads as no destination.
 std::string InsideMailDir(const std::string& path) {
@@ -40,22 +30,16 @@ std::string InsideMailDir(const std::string& path) {
 
 // The section as WriteRule leaves it in the file.
 void AppendRuleSection(StringList& lines, const std::string& section, const cMessageRule& rule) {
-  auto text = [](const std::string& v) {
-    std::string out = ProtectValue(v);
-    for (char& c : out)
-      if (c == '\r' || c == '\n') c = ' ';
-    return out;
-  };
   lines.push_back("[" + section + "]");
   lines.push_back(std::string("Active=") + (rule.Active ? "1" : "0"));
-  lines.push_back("Criteria=" + text(rule.Criteria));
+  lines.push_back("Criteria=" + StoredIniValue(rule.Criteria));
   lines.push_back("CriteriaType=" + std::to_string(rule.CriteriaType));
   lines.push_back("CriteriaField=" + std::to_string(rule.CriteriaField));
   lines.push_back("ActionType=" + std::to_string(rule.ActionType));
-  lines.push_back("CopyDestination=" + text(rule.CopyDestination));
-  lines.push_back("MoveDestination=" + text(rule.MoveDestination));
-  lines.push_back("SoundFile=" + text(rule.SoundFile));
-  lines.push_back("ForwardAddress=" + text(rule.ForwardAddress));
+  lines.push_back("CopyDestination=" + StoredIniValue(rule.CopyDestination));
+  lines.push_back("MoveDestination=" + StoredIniValue(rule.MoveDestination));
+  lines.push_back("SoundFile=" + StoredIniValue(rule.SoundFile));
+  lines.push_back("ForwardAddress=" + StoredIniValue(rule.ForwardAddress));
 }
 
 }  // namespace
@@ -90,14 +74,14 @@ cRulesArray LoadRules(const std::string& path) {
 
 void WriteRule(IniFile& ini, const std::string& section, const cMessageRule& rule) {
   ini.WriteBool(section, "Active", rule.Active);
-  ini.WriteString(section, "Criteria", ProtectValue(rule.Criteria));
+  ini.WriteString(section, "Criteria", rule.Criteria);
   ini.WriteInteger(section, "CriteriaType", rule.CriteriaType);
   ini.WriteInteger(section, "CriteriaField", rule.CriteriaField);
   ini.WriteInteger(section, "ActionType", rule.ActionType);
-  ini.WriteString(section, "CopyDestination", ProtectValue(rule.CopyDestination));
-  ini.WriteString(section, "MoveDestination", ProtectValue(rule.MoveDestination));
-  ini.WriteString(section, "SoundFile", ProtectValue(rule.SoundFile));
-  ini.WriteString(section, "ForwardAddress", ProtectValue(rule.ForwardAddress));
+  ini.WriteString(section, "CopyDestination", rule.CopyDestination);
+  ini.WriteString(section, "MoveDestination", rule.MoveDestination);
+  ini.WriteString(section, "SoundFile", rule.SoundFile);
+  ini.WriteString(section, "ForwardAddress", rule.ForwardAddress);
 }
 
 void AppendRule(const std::string& path, const cMessageRule& rule) {

@@ -52,9 +52,10 @@ bool RenameGroup(const std::string& old_group, const std::string& new_group, Con
 
 bool DeleteGroup(const std::string& group, ContactsUi& ui) {
   if (group == kMainBookName || !IsValidGroupName(group)) return false;
+  // The file first, so the windows told next no longer list the group.
+  if (!RemoveFile(GetGroupFile(group))) return false;
   if (ui.SelectedGroup() == group) ui.SelectGroup(kMainBookName);
   ui.GroupRemoved(group);
-  RemoveFile(GetGroupFile(group));
   return true;
 }
 

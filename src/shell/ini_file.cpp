@@ -218,6 +218,17 @@ IniFile::UpdateScope::~UpdateScope() noexcept(false) {
   }
 }
 
+std::string StoredIniValue(const std::string& value) {
+  // A value cannot span lines in this format.
+  std::string v = value;
+  for (char& c : v)
+    if (c == '\r' || c == '\n') c = ' ';
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  if (!v.empty() && (blank(v.front()) || blank(v.back()) || (v.size() >= 2 && v.front() == '"' && v.back() == '"')))
+    v = '"' + v + '"';
+  return v;
+}
+
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
@@ -250,10 +261,7 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
     p.index_valid = false;
     s = &p.sections.back();
   }
-  // A value cannot span lines in this format.
-  std::string v = value;
-  for (char& c : v)
-    if (c == '\r' || c == '\n') c = ' ';
+  const std::string v = StoredIniValue(value);
   bool done = false;
   for (auto& e : s->entries) {
     if (SameTextAscii(e.key, key)) {

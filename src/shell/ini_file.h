@@ -52,6 +52,11 @@ class IniFile {
   std::string path_;
 };
 
+// A string value as WriteString stores it: line breaks become blanks, and a
+// value with blanks at an edge, or itself in quotes, goes inside a pair of
+// quotes, since reading trims blanks and removes one pair.
+std::string StoredIniValue(const std::string& value);
+
 // Parses a decimal or "0x" hexadecimal integer the way settings are read.
 bool ParseSettingsInteger(const std::string& text, int& out);
 

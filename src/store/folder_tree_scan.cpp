@@ -33,6 +33,8 @@ void TakeCachedCounts(cFolderNode* node) {
   node->info.unread = it->second.unread;
   node->info.total = it->second.total;
   g_stats->erase(it);
+  // The node was announced with zero counters when it was added.
+  FolderTree().NotifyChanged(*node, false);
 }
 
 cFolderNode* AddMailboxNode(cFolderNode* parent, const std::string& caption, int icon, int index = -1) {

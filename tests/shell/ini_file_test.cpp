@@ -57,6 +57,21 @@ TEST(IniFile, ValueConventions) {
   }
 }
 
+TEST(IniFile, ValuesWithEdgeBlanksOrQuotesReadBackAsWritten) {
+  class TempDir dir;
+  std::string path = dir.path() + "v.ini";
+  IniFile ini(path);
+  const char* values[] = {"Re: ", "> ", " lead", "\tx\t", "\"> \"", "\"", "a b", "plain", ""};
+  for (const char* v : values) {
+    ini.WriteString("S", "K", v);
+    EXPECT_EQ(IniFile(path).ReadString("S", "K", "?"), v) << '[' << v << ']';
+  }
+  ini.WriteString("S", "K", "Re: ");
+  EXPECT_NE(ReadFileBytes(path).find("K=\"Re: \""), std::string::npos) << "edge blanks are stored quoted";
+  ini.WriteString("S", "K", "a b");
+  EXPECT_NE(ReadFileBytes(path).find("K=a b\r\n"), std::string::npos) << "inner blanks need no quotes";
+}
+
 TEST(IniFile, NamesIgnoreCaseAndWritesAreSeenByEveryObject) {
   class TempDir dir;
   std::string path = dir.path() + "Options.ini";

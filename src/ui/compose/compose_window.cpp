@@ -70,6 +70,14 @@ TfrmCompose::TfrmCompose(QWidget* parent) : QMainWindow(parent), spell_(std::mak
   InitMessage(msg_);
   CreateControls();
   CreateMenus();
+  // Files dropped anywhere on the window are attachments, also on the fields
+  // and the editor, which would otherwise take them as text.
+  for (QWidget* w : findChildren<QWidget*>())
+    if (w->acceptDrops()) w->installEventFilter(this);
+  // Tab runs through the addresses, the subject and the text; the account
+  // box comes last.
+  QWidget* order[] = {edtTo, edtCC, edtBCC, edtSubject, RichEdit, lstAttachments, edtFrom, ServersList};
+  for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
   suppress_modified_ = true;
   StringList accounts = ListAccounts(true);
@@ -463,6 +471,15 @@ void TfrmCompose::RichEditSelectionChange() {
 }
 
 bool TfrmCompose::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop) {
+    auto* de = static_cast<QDropEvent*>(event);
+    if (HasLocalFiles(de->mimeData())) {
+      if (event->type() == QEvent::Drop) AddDroppedFiles(de->mimeData()->urls());
+      de->setDropAction(Qt::CopyAction);
+      de->accept();
+      return true;
+    }
+  }
   auto* label = qobject_cast<QLabel*>(watched);
   if (label && event->type() == QEvent::MouseButtonRelease) {
     auto* me = static_cast<QMouseEvent*>(event);
@@ -541,8 +558,15 @@ bool TfrmCompose::SaveUnasked() {
   return true;
 }
 
+bool TfrmCompose::HasLocalFiles(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return false;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) return true;
+  return false;
+}
+
 void TfrmCompose::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+  if (HasLocalFiles(event->mimeData())) event->acceptProposedAction();
 }
 
 void TfrmCompose::dropEvent(QDropEvent* event) {

@@ -18,6 +18,7 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMimeData;
 class QMenu;
 class QSplitter;
 class QTextEdit;
@@ -64,6 +65,7 @@ class TfrmCompose : public QMainWindow {
   // --- Editing aids ---------------------------------------------------------
   void AddAttachmentFile(const std::string& path);
   // Files dropped on the window: each local file is attached.
+  static bool HasLocalFiles(const QMimeData* data);
   void AddDroppedFiles(const QList<QUrl>& urls);
   void InsertSignature(const std::string& name);
   void RebuildSignaturesMenu();

@@ -326,6 +326,7 @@ void TfrmFindMessage::SearchDone() {
   btnStop->setEnabled(false);
   setWindowTitle("Find Message - Search Done");
   UpdateEnabled();
+  if (close_when_done_) deleteLater();
 }
 
 void TfrmFindMessage::WaitForSearch() {
@@ -374,11 +375,19 @@ void TfrmFindMessage::SaveLayout() {
 }
 
 void TfrmFindMessage::closeEvent(QCloseEvent* event) {
-  StopWorker();
   SaveLayout();
   if (g_find == this) g_find = nullptr;
+  if (Searching()) {
+    // The search may be waiting for this thread (a mailbox password): it is
+    // told to stop and the window goes when it has.
+    stop_ = true;
+    close_when_done_ = true;
+    hide();
+    event->ignore();
+    return;
+  }
+  StopWorker();
   event->accept();
-  QDialog::closeEvent(event);
 }
 
 void TfrmFindMessage::reject() { close(); }

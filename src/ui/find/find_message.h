@@ -66,6 +66,7 @@ class TfrmFindMessage : public QDialog {
   std::atomic<bool> stop_{false};
   std::atomic<bool> finished_{true};
   bool saved_ = false;
+  bool close_when_done_ = false;
 };
 
 }  // namespace qm

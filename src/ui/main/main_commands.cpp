@@ -328,7 +328,7 @@ void TfrmMain::UpdateCommands() {
     Command(n)->setEnabled(focused);
   // Leaving full screen stays possible without a row.
   if (full_screen_) Command("tbViewFullScreen")->setEnabled(true);
-  Command("mnuTools_MinToTray")->setEnabled(tray_shown_);
+  Command("mnuTools_MinToTray")->setEnabled(TrayUsable());
 }
 
 // --- Wiring ------------------------------------------------------------------------
@@ -535,7 +535,12 @@ void TfrmMain::ConnectCommands() {
     if (MsgBodyPanel->isVisible() || full_screen_) MsgViewer->setFocus();
   });
   on("tbViewFullScreen", [this] { SetFullScreen(Command("tbViewFullScreen")->isChecked()); });
-  on("mnuTools_MinToTray", [this] { hide(); });
+  on("mnuTools_MinToTray", [this] {
+    if (TrayUsable())
+      hide();
+    else
+      showMinimized();
+  });
   on("mnuTools_GoDefaultInbox", [this] { SelectDefaultInbox(); });
   on("mnuTools_OpenAttachsFolder", [] { QDesktopServices::openUrl(QUrl::fromLocalFile(Q(AttachmentsDir))); });
   on("tbAddressBook", [] { OpenAddressBook(); });

@@ -14,6 +14,7 @@
 #include "store/folder_tree_scan.h"
 #include "store/mailbox_stats.h"
 #include "store/message_ref.h"
+#include "store/mail_message.h"
 #include "store/message_store.h"
 #include "store/ref_list.h"
 #include "store/store_lock.h"
@@ -166,12 +167,24 @@ void TfrmMain::lstMsgsFocusChanged() {
   UpdateCommands();
 }
 
+namespace {
+
+// What the viewer shows of a message: everything but its flags.
+std::string ShownText(const cMailMessage& msg) {
+  cMailMessage shown = msg;
+  shown.Read = shown.Answered = false;
+  return EncodeMessageWithSeed(shown, 0);
+}
+
+}  // namespace
+
 void TfrmMain::ShowInViewer(const std::string& key, const cMailMessage& msg) {
   // The same message shown again (its row was refreshed, for example marked
   // read by the timer) keeps the place the user has scrolled to.
   QScrollBar* bar = MsgViewer->MsgViewer->verticalScrollBar();
   const bool same = MsgViewer->HasMessage() && key == viewer_key_;
   const int position = bar->value();
+  viewer_text_ = ShownText(msg);
   MsgViewer->DisplayMessage(msg);
   viewer_key_ = key;
   if (same) {
@@ -214,7 +227,25 @@ void TfrmMain::ListRefreshRow(const std::string& key, const cMailMessage& msg) {
   int row = msgModel->RowOfKey(key);
   if (row < 0) return;
   msgModel->SetRow(row, MsgRowOf(key, msg));
-  if (row == FocusedRow()) lstMsgsFocusChanged();
+  if (row != FocusedRow()) return;
+  // Only its flags changed (marked read or unread): the viewer keeps the
+  // reader's selection and the mark-read timer is not armed again.
+  if (ViewerShowsRow(row)) {
+    cMailMessage whole;
+    InitMessage(whole);
+    bool ok;
+    {
+      StoreLock lock;
+      ok = CurrentMailbox && GetMessage(*CurrentMailbox, whole, true, key);
+    }
+    const bool same = ok && ShownText(whole) == viewer_text_;
+    FreeMessage(whole);
+    if (same) {
+      UpdateCommands();
+      return;
+    }
+  }
+  lstMsgsFocusChanged();
 }
 
 void TfrmMain::ListRemoveRow(const std::string& key) {

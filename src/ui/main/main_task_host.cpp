@@ -10,6 +10,7 @@
 #include "ui/tasks/certificate_prompt.h"
 #include "ui/prompts/generic_prompt_dialog.h"
 #include "ui/main/main_window.h"
+#include "ui/viewer/print_message.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/widgets/window_entry_points.h"
 #include "ui/widgets/ui_thread.h"
@@ -59,7 +60,8 @@ class TMainTaskHost : public cTaskHost {
   }
   TSizePromptAnswer AskExceededSize(const cSizePromptInfo& info) override { return AskExceededSizePrompt(info); }
   bool AskTrustCertificate(const cCertificateInfo& info) override { return AskTrustCertificatePrompt(info); }
-  void PrintMessage(const cMailMessage& msg) override { qm::PrintMessage(msg); }
+  // A rule's print: no file dialog in the middle of a fetch.
+  void PrintMessage(const cMailMessage& msg) override { PrintMessageForRule(msg); }
   void PlayEventSound(const std::string& name, bool is_file) override { PlayNamedSound(name, is_file); }
   cPreviewWindowView* CreatePreviewWindow() override { return CreatePreviewWindowView(); }
   void DestroyPreviewWindow(cPreviewWindowView* window) override { DestroyPreviewWindowView(window); }

@@ -36,8 +36,13 @@ void TfrmMain::SetTrayState(TrayState state, const QString& tool_tip, bool reset
 
 void TfrmMain::SetTrayIconShown(bool shown) {
   tray_shown_ = shown;
-  TrayIcon->setVisible(shown);
-  Command("mnuTools_MinToTray")->setEnabled(shown);
+  TrayIcon->setVisible(TrayUsable());
+  Command("mnuTools_MinToTray")->setEnabled(TrayUsable());
+}
+
+void TfrmMain::ShowAtStart() {
+  if (OptionsIni && OptionsIni->ReadBool("Options", "StartInTray", false) && TrayUsable()) return;
+  show();
 }
 
 void TfrmMain::ShowMainWindowFromTray() {

@@ -251,7 +251,10 @@ void TfrmMain::CreatePanes() {
   connect(lstMsgs, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) { RunGuarded([&] { lstMsgsContextMenu(p); }); });
   connect(lstMsgs, &QAbstractItemView::doubleClicked, this, Guarded([this] {
-            if (QAction* a = Command("mnuMessage_OpenInWindow")) a->trigger();
+            // An unfinished message is opened to be finished, not read.
+            const std::string account = AccountOfNode(SelectedNode());
+            const bool unfinished = !account.empty() && SelectedNode() == FindStandardMailbox(account, "Unfinished");
+            if (QAction* a = Command(unfinished ? "popMsgs_ContinueEditing" : "mnuMessage_OpenInWindow")) a->trigger();
           }));
   connect(lstMsgs->header(), &QHeaderView::sectionMoved, this, [this] { UpdateCommands(); });
   connect(cboContactGroups, &QComboBox::currentIndexChanged, this, Guarded([this] { cboContactGroupsChange(); }));
@@ -488,7 +491,7 @@ void TfrmMain::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange && isMinimized()) {
     bool to_tray = OptionsIni && OptionsIni->ReadBool("Options", "MinToTray", false);
-    if (to_tray && Command("mnuTools_MinToTray")->isEnabled()) QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+    if (to_tray && TrayUsable()) QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
   }
 }
 
@@ -573,9 +576,13 @@ void TfrmMain::ExitWithoutQuestions() {
 // --- Hand-off -------------------------------------------------------------------
 
 void TfrmMain::ReceiveHandOff() {
-  RunGuarded([] {
-    // A file that vanished before we got to it is no request.
-    if (auto request = TakeHandOffFile(HandOffFile())) OpenComposeForRequest(*request);
+  RunGuarded([this] {
+    // A start without a request (or one whose file another notice took)
+    // brings the window up.
+    if (auto request = TakeHandOffFile(HandOffFile()))
+      OpenComposeForRequest(*request);
+    else
+      ShowMainWindowFromTray();
   });
 }
 

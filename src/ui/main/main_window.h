@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <functional>
 #include <QTimer>
 #include <string>
 #include <unordered_map>
@@ -98,6 +99,13 @@ class TfrmMain : public QMainWindow {
   void SetCheckMailTimer(bool enabled, int minutes);
   void SetMarkRead(bool on, int seconds);
   void SetTrayIconShown(bool shown);
+  // The tray icon is wanted and the desktop has a tray to put it in: only
+  // then does the window hide to the tray.
+  bool TrayUsable() const { return tray_shown_ && SystemTrayAvailable(); }
+  // Whether the desktop has a system tray; tests replace it.
+  static inline std::function<bool()> SystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  // Shows the window at start unless it is to start in the tray and can.
+  void ShowAtStart();
   void SetShowFullName(bool on);
   bool MarkReadOn() const { return mark_read_; }
 
@@ -221,6 +229,7 @@ class TfrmMain : public QMainWindow {
   // could not be read leaves the viewer on the one before).
   bool ViewerShowsRow(int row) const;
   std::string viewer_key_;
+  std::string viewer_text_;  // the shown message without its flags
 
   std::unordered_map<const cFolderNode*, QTreeWidgetItem*> items_;
   std::unordered_map<std::string, QAction*> commands_;

@@ -193,6 +193,8 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
     bool custom = OptionsIni->ReadBool("Printing", "UseCustomFont", false);
     (custom ? optUserCustomFont : optUsePreviewFont)->setChecked(true);
     LoadFont(*OptionsIni, fonts[3], kFontSections[3]);
+    for (const Setting& v : Settings())
+      if (!OptionsIni->ValueExists(v.section, v.key)) shown_for_missing_.insert({v.section, v.key, v.text});
   }
   for (int i = 0; i < 4; ++i) ShowSample(i);
   chkUseCustomClick();
@@ -499,18 +501,34 @@ void TfrmOptions::LoadBound() {
   }
 }
 
-void TfrmOptions::SaveBound() {
+std::vector<TfrmOptions::Setting> TfrmOptions::Settings() const {
+  std::vector<Setting> out;
   for (QWidget* w : findChildren<QWidget*>()) {
     QVariant section = w->property(kSectionProp);
     if (!section.isValid()) continue;
     const std::string sec = S(section.toString());
     if (auto* c = qobject_cast<QCheckBox*>(w))
-      OptionsIni->WriteBool(sec, Key(w), c->isChecked());
+      out.push_back({sec, Key(w), c->isChecked() ? "1" : "0"});
     else if (auto* e = qobject_cast<QLineEdit*>(w))
-      OptionsIni->WriteString(sec, Key(w), S(e->text()));
+      out.push_back({sec, Key(w), S(e->text())});
     else if (auto* s = qobject_cast<QSpinBox*>(w))
-      OptionsIni->WriteInteger(sec, Key(w), s->value());
+      out.push_back({sec, Key(w), std::to_string(s->value())});
   }
+  out.push_back({"Message", "PlaceReplyAtBottom", cboSignaturePosition->currentIndex() == 1 ? "1" : "0"});
+  const std::pair<TColourPanel*, const char*> panels[] = {
+      {pnlSingleQuote, "SingleQuote"},  {pnlDoubleQuote, "DoubleQuote"},
+      {PreviewPaneBackground, "PreviewPaneBackground"}, {LinkColour, "URL"},
+      {HeaderPaneBackground, "HeaderPaneBackground"},   {SubjectHeaderColour, "SubjectField"},
+      {FromHeaderColour, "FromField"},                  {MailToHeaderColour, "ToField"}};
+  for (auto [panel, key] : panels) out.push_back({"Colours", key, std::to_string(panel->Colour())});
+  out.push_back({"Locations", "Mail", WithoutTrailingSlash(S(edtMail->text()))});
+  out.push_back({"Locations", "Contacts", WithoutTrailingSlash(S(edtContacts->text()))});
+  out.push_back({"Locations", "Temp", WithoutTrailingSlash(S(edtTempFolder->text()))});
+  out.push_back({"Locations", "Attachments", WithoutTrailingSlash(S(edtAttachmentsFolder->text()))});
+  out.push_back({"Options", "StartupPwd", EncodePassword(S(edtStartupPwd->text()))});
+  out.push_back({"Options", "DeleteAttachmentsBehavior", std::to_string(std::max(0, deleteBehaviorGroup->checkedId()))});
+  out.push_back({"Printing", "UseCustomFont", optUserCustomFont->isChecked() ? "1" : "0"});
+  return out;
 }
 
 void TfrmOptions::ShowSample(int which) {
@@ -540,28 +558,10 @@ void TfrmOptions::chkUseCustomClick() {
 
 void TfrmOptions::btnOKClick() {
   if (OptionsIni) {
-    // The quote string keeps its spaces only inside double quotes.
-    QString quote = edtMsgQuoteChar->text();
-    if (quote.contains(' ') && !(quote.size() >= 2 && quote.startsWith('"') && quote.endsWith('"'))) {
-      quote = '"' + quote + '"';
-      edtMsgQuoteChar->setText(quote);
-    }
-    SaveBound();
-    OptionsIni->WriteBool("Message", "PlaceReplyAtBottom", cboSignaturePosition->currentIndex() == 1);
-    const std::pair<TColourPanel*, const char*> panels[] = {
-        {pnlSingleQuote, "SingleQuote"},  {pnlDoubleQuote, "DoubleQuote"},
-        {PreviewPaneBackground, "PreviewPaneBackground"}, {LinkColour, "URL"},
-        {HeaderPaneBackground, "HeaderPaneBackground"},   {SubjectHeaderColour, "SubjectField"},
-        {FromHeaderColour, "FromField"},                  {MailToHeaderColour, "ToField"}};
-    for (auto [panel, key] : panels) OptionsIni->WriteInteger("Colours", key, panel->Colour());
+    IniFile::UpdateScope batch(*OptionsIni);
+    for (const Setting& v : Settings())
+      if (!shown_for_missing_.count({v.section, v.key, v.text})) OptionsIni->WriteString(v.section, v.key, v.text);
     for (int i = 0; i < 4; ++i) SaveFont(*OptionsIni, fonts[i], kFontSections[i]);
-    OptionsIni->WriteString("Locations", "Mail", WithoutTrailingSlash(S(edtMail->text())));
-    OptionsIni->WriteString("Locations", "Contacts", WithoutTrailingSlash(S(edtContacts->text())));
-    OptionsIni->WriteString("Locations", "Temp", WithoutTrailingSlash(S(edtTempFolder->text())));
-    OptionsIni->WriteString("Locations", "Attachments", WithoutTrailingSlash(S(edtAttachmentsFolder->text())));
-    OptionsIni->WriteString("Options", "StartupPwd", EncodePassword(S(edtStartupPwd->text())));
-    OptionsIni->WriteInteger("Options", "DeleteAttachmentsBehavior", std::max(0, deleteBehaviorGroup->checkedId()));
-    OptionsIni->WriteBool("Printing", "UseCustomFont", optUserCustomFont->isChecked());
   }
   ApplyToRunningProgram();
   accept();

@@ -4,7 +4,9 @@
 // two passes over the controls; the rest have their own code.
 #include <QDialog>
 #include <QFrame>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "shell/font_settings.h"
 
@@ -91,7 +93,14 @@ class TfrmOptions : public QDialog {
  private:
   void BuildPages();
   void LoadBound();
-  void SaveBound();
+  // Every key OK writes, with the text it writes.
+  struct Setting {
+    std::string section, key, text;
+  };
+  std::vector<Setting> Settings() const;
+  // Keys missing from the file, with the text shown for them: OK leaves such
+  // a key out unless the user changed it, so the reader's default stays.
+  std::set<std::vector<std::string>> shown_for_missing_;
   void ShowSample(int which);
   void ApplyToRunningProgram();
 };

@@ -214,14 +214,17 @@ TfrmOutgoingRule::TfrmOutgoingRule(QWidget* parent) : cRuleEditorForm(false, par
 }
 
 bool EditRule(bool incoming, cMessageRule& rule, bool existing, const cRuleEditorForm::Presets& presets,
-              QWidget* parent) {
+              QWidget* parent, uint8_t criteria_type) {
   std::unique_ptr<cRuleEditorForm> editor;
   if (incoming)
     editor = std::make_unique<TfrmIncomingRule>(parent);
   else
     editor = std::make_unique<TfrmOutgoingRule>(parent);
   editor->SetPresets(presets);
-  if (existing) editor->SetRule(rule);
+  if (existing)
+    editor->SetRule(rule);
+  else
+    editor->cboCriteriaType->setCurrentIndex(criteria_type);
   if (editor->exec() != QDialog::Accepted) return false;
   editor->GetRule(rule);
   return true;
@@ -229,9 +232,10 @@ bool EditRule(bool incoming, cMessageRule& rule, bool existing, const cRuleEdito
 
 namespace {
 
-void CreateRule(const std::string& account, bool incoming, const cRuleEditorForm::Presets& presets) {
+void CreateRule(const std::string& account, bool incoming, const cRuleEditorForm::Presets& presets,
+                uint8_t criteria_type = kCriteriaIs) {
   cMessageRule rule;
-  if (!EditRule(incoming, rule, false, presets, QApplication::activeWindow())) return;
+  if (!EditRule(incoming, rule, false, presets, QApplication::activeWindow(), criteria_type)) return;
   rule.Active = true;
   const std::string path = incoming ? IncomingRulesFile(account) : OutgoingRulesFile(account);
   try {
@@ -244,7 +248,11 @@ void CreateRule(const std::string& account, bool incoming, const cRuleEditorForm
 }  // namespace
 
 void CreateRuleFromMessage(const std::string& account, const cMailMessage& msg, bool incoming) {
-  CreateRule(account, incoming, {msg.From, msg.Subject, msg.To, msg.CC, std::string()});
+  // The author is matched by address, so the sender is found under any
+  // display name.
+  const std::string author = msg.FromAddress.empty() ? msg.From : msg.FromAddress;
+  CreateRule(account, incoming, {author, msg.Subject, msg.To, msg.CC, std::string()},
+             msg.FromAddress.empty() ? kCriteriaIs : kCriteriaContains);
 }
 
 void CreateIncomingRule(const std::string& account, const std::string& contact_name, const std::string& book_file) {

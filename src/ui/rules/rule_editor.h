@@ -83,7 +83,8 @@ class TfrmOutgoingRule : public cRuleEditorForm {
 std::string DestinationCaption(const std::string& path);
 
 // The editor of a kind, modal; true with `rule` read from it on OK.
+// A new rule starts with the comparison `criteria_type`.
 bool EditRule(bool incoming, cMessageRule& rule, bool existing, const cRuleEditorForm::Presets& presets,
-              QWidget* parent);
+              QWidget* parent, uint8_t criteria_type = kCriteriaIs);
 
 }  // namespace qm

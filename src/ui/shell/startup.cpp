@@ -85,12 +85,15 @@ std::vector<std::string> NormaliseDesktopArguments(std::vector<std::string> args
   return args;
 }
 
-int RunQuillmar(int argc, char** argv) {
-  TGuardedApplication app(argc, argv);
+void SetApplicationIdentity() {
   QApplication::setApplicationName("Torvane Quillmar");
-  QApplication::setApplicationDisplayName("Torvane Quillmar");
   QApplication::setQuitOnLastWindowClosed(true);
   QApplication::setWindowIcon(QIcon::fromTheme("mail-client", QIcon::fromTheme("internet-mail")));
+}
+
+int RunQuillmar(int argc, char** argv) {
+  TGuardedApplication app(argc, argv);
+  SetApplicationIdentity();
 
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
@@ -126,7 +129,8 @@ int RunQuillmar(int argc, char** argv) {
   }
   if (claim == InstanceClaim::kRunning) {
     delete marker;
-    if (!cmd.has_command_line) return 0;
+    // A start without a request brings the running window up.
+    if (!cmd.has_command_line) return ContactRunningInstance(instance, true) ? 0 : 1;
     try {
       WriteHandOffFile(HandOffFile(), cmd);
     } catch (const std::exception& e) {
@@ -160,7 +164,7 @@ int RunQuillmar(int argc, char** argv) {
   // this start's own request below.
   marker->StartDelivering();
 
-  if (!OptionsIni->ReadBool("Options", "StartInTray", false)) main->show();
+  main->ShowAtStart();
   if (OptionsIni->ReadBool("Options", "FetchOnStartup", false)) main->CheckMailOnAllAccounts();
   if (cmd.has_command_line) OpenComposeForRequest(cmd);
 

@@ -2,6 +2,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QLocale>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -13,6 +15,7 @@
 #include <QTextDocument>
 #include <QTextOption>
 #include <QThread>
+#include <cstdio>
 #include <cmath>
 
 #include "platform/file_system.h"
@@ -121,14 +124,42 @@ bool PrintMessageOn(QPrinter& printer, const cMailMessage& msg) {
   return true;
 }
 
-void PrintMessage(const cMailMessage& msg) {
-  if (QThread::currentThread() != qApp->thread()) {
-    cMailMessage copy = msg;
-    QMetaObject::invokeMethod(qApp, [copy] { PrintMessage(copy); }, Qt::BlockingQueuedConnection);
-    return;
+std::function<std::string(const std::string& suggested)>& PdfFileChooser() {
+  static std::function<std::string(const std::string&)> chooser = [](const std::string& suggested) {
+    return S(QFileDialog::getSaveFileName(QApplication::activeWindow(), "Save the print as PDF", Q(suggested),
+                                          "PDF files (*.pdf)"));
+  };
+  return chooser;
+}
+
+namespace {
+
+// No printer: the print goes to a PDF file of the user's choice, written
+// beside it first and renamed into place.
+void PrintToPdf(const cMailMessage& msg) {
+  std::string name;
+  for (char c : msg.Subject) name += c == '/' || c == '\\' || c == '\0' ? '_' : c;
+  if (name.empty()) name = "Message";
+  const std::string path = PdfFileChooser()(S(QDir::homePath()) + "/" + name + ".pdf");
+  if (path.empty()) return;
+  const std::string partial = path + ".part";
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(Q(partial));
+  if (!PrintMessageOn(printer, msg) || !FileExists(partial) || ::rename(partial.c_str(), path.c_str()) != 0) {
+    RemoveFile(partial);
+    ReportError(QuotedStr("The message \"" + msg.Subject + "\" could not be saved as PDF to " + path) +
+                " has occured in PrintMessage ()");
   }
+}
+
+void PrintOnUiThread(const cMailMessage& msg, bool may_ask) {
   QPrinterInfo info = QPrinterInfo::defaultPrinter();
   if (info.isNull()) {
+    if (may_ask) {
+      PrintToPdf(msg);
+      return;
+    }
     ReportError(QuotedStr("No printer is installed; the message \"" + msg.Subject +
                           "\" was not printed and stays in its mailbox") +
                 " has occured in PrintMessage ()");
@@ -140,6 +171,26 @@ void PrintMessage(const cMailMessage& msg) {
                           "\"") +
                 " has occured in PrintMessage ()");
 }
+
+}  // namespace
+
+namespace {
+
+void Print(const cMailMessage& msg, bool offer_pdf) {
+  if (QThread::currentThread() != qApp->thread()) {
+    cMailMessage copy = msg;
+    QMetaObject::invokeMethod(
+        qApp, [copy, offer_pdf] { PrintOnUiThread(copy, offer_pdf); }, Qt::BlockingQueuedConnection);
+    return;
+  }
+  PrintOnUiThread(msg, offer_pdf);
+}
+
+}  // namespace
+
+void PrintMessage(const cMailMessage& msg) { Print(msg, true); }
+
+void PrintMessageForRule(const cMailMessage& msg) { Print(msg, false); }
 
 void SaveMessageAsText(const cMailMessage& msg, const std::string& path) {
   StringList lines;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTextBlock>
@@ -151,6 +154,57 @@ TEST_F(ComposeWindowTest, NewMessageFocusAndSignatureChoice) {
   OptionsIni->WriteBool("Message", "InsertDefSig", false);
   w = Open(s);
   EXPECT_EQ(w->EditorText(), "");
+  delete w;
+}
+
+TEST_F(ComposeWindowTest, TabRunsFromTheAddressesThroughTheTextToTheAccount) {
+  TfrmCompose* w = Open({});
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  std::vector<QWidget*> seen;
+  QWidget* at = w->edtTo;
+  for (int i = 0; i < 5; ++i) {
+    seen.push_back(at);
+    at = at->nextInFocusChain();
+    while (at && at->focusPolicy() == Qt::NoFocus) at = at->nextInFocusChain();
+  }
+  EXPECT_EQ(seen, (std::vector<QWidget*>{w->edtTo, w->edtCC, w->edtBCC, w->edtSubject, w->RichEdit}));
+  // Typing after Tab from the subject goes into the text.
+  w->edtSubject->setFocus();
+  QTest::keyClick(w->edtSubject, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), w->RichEdit);
+  delete w;
+}
+
+TEST_F(ComposeWindowTest, FilesDroppedOnAnyPartAttachTextDropsStayText) {
+  const std::string file = dir.path() + "report.txt";
+  WriteFileAtomically(file, "data");
+  TfrmCompose* w = Open({});
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  const std::string body_before = w->EditorText();
+  auto drop = [&](QWidget* target, QMimeData* data) {
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+  };
+  QWidget* targets[] = {w->RichEdit->viewport(), w->edtTo, w->edtSubject};
+  for (QWidget* target : targets) {
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(Q(file))});
+    drop(target, &files);
+  }
+  EXPECT_EQ(w->lstAttachments->count(), 3);
+  EXPECT_EQ(w->EditorText(), body_before) << "no path went into the text";
+  EXPECT_EQ(w->edtTo->text(), "");
+  EXPECT_EQ(w->edtSubject->text(), "");
+
+  QMimeData text;
+  text.setText("dropped words");
+  drop(w->RichEdit->viewport(), &text);
+  EXPECT_NE(w->EditorText().find("dropped words"), std::string::npos);
+  EXPECT_EQ(w->lstAttachments->count(), 3);
   delete w;
 }
 

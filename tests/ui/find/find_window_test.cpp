@@ -2,9 +2,12 @@
 // the captions, the start node, and the settings it keeps.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -14,8 +17,12 @@
 #include "store/folder_tree_scan.h"
 #include "store/message_store.h"
 #include "store/ref_list.h"
+#include "store/store_ui.h"
+#include "store/tqdb.h"
 #include "test_support/temp_dir.h"
 #include "ui/find/find_message.h"
+#include "ui/test_support_ui.h"
+#include "ui/widgets/ui_thread.h"
 
 namespace qm {
 namespace {
@@ -115,6 +122,80 @@ TEST_F(FindWindowTest, ClosingKeepsTheBoxesAndGeometry) {
   TfrmFindMessage again;
   EXPECT_TRUE(again.chkSearchBody->isChecked());
   EXPECT_FALSE(again.chkSearchAuthor->isChecked());
+}
+
+TEST_F(FindWindowTest, CloseButtonAndEscapeCloseTheWindow) {
+  for (int way = 0; way < 2; ++way) {
+    auto* window = new TfrmFindMessage;
+    QPointer<TfrmFindMessage> alive(window);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    if (way == 0)
+      window->btnClose->click();
+    else
+      QTest::keyClick(window, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull()) << (way == 0 ? "Close" : "Escape");
+    EXPECT_EQ(TfrmFindMessage::Instance(), nullptr);
+    delete alive.data();
+  }
+  EXPECT_TRUE(OptionsIni->SectionExists("FindWindowColumns")) << "the layout is saved on the way";
+}
+
+// A prompt that, while the search thread waits for it, lets the user close
+// the window.
+class ClosingPasswordPrompt : public StoreUi {
+ public:
+  void ListAddRow(const cMsgNodeInfo&, const cMailMessage&) override {}
+  void ListRefreshRow(const std::string&, const cMailMessage&) override {}
+  void ListRemoveRow(const std::string&) override {}
+  void ListReload() override {}
+  void ShowStatus(const std::string&) override {}
+  bool AskMailboxPassword(std::string&) override {
+    ++asked;
+    RunOnUiThread(during);
+    return false;
+  }
+  void DeleteAttachmentsOf(const cMailMessage&) override {}
+  bool AskYesNo(const std::string&, const std::string&) override { return false; }
+  void OpenAddAccount() override {}
+  std::function<void()> during;
+  std::atomic<int> asked{0};
+};
+
+TEST_F(FindWindowTest, ClosingWhileTheSearchWaitsForAPasswordEndsBoth) {
+  {
+    TQDB db;
+    db.SetFileName(MailDir + "Home/Secret.zqf");
+    cMailMessage msg;
+    InitMessage(msg);
+    msg.Subject = "menu";
+    db.Add(EncodeMessage(msg), "1");
+    FreeMessage(msg);
+    db.SetPassword("pw");
+    db.SetFileName("");
+  }
+  CloseAllMailboxes();
+  FolderTree().Clear();
+  BuildFolderTree();
+  auto prompt = std::make_shared<ClosingPasswordPrompt>();
+  auto previous = SetStoreUi(prompt);
+  auto* window = new TfrmFindMessage;
+  QPointer<TfrmFindMessage> alive(window);
+  window->show();
+  bool closed_returned = false;
+  prompt->during = [&] {
+    window->close();
+    closed_returned = true;
+  };
+  window->edtCriteria->setText("menu");
+  window->btnBeginSearchClick();
+  EXPECT_TRUE(WaitUntil([&] { return alive.isNull(); }, 5000)) << "the window goes once its search has stopped";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(closed_returned);
+  EXPECT_EQ(prompt->asked, 1);
+  EXPECT_EQ(TfrmFindMessage::Instance(), nullptr);
+  SetStoreUi(previous);
 }
 
 }  // namespace

@@ -17,9 +17,11 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTreeView>
 
+#include "contacts/contact_groups.h"
 #include "contacts/contact_store.h"
 #include "platform/file_system.h"
 #include "shell/app_paths.h"
@@ -31,6 +33,7 @@
 #include "store/store_ui.h"
 #include "test_support/recording_error_sink.h"
 #include "test_support/temp_dir.h"
+#include "ui/contacts/contacts_ui_qt.h"
 #include "ui/prompts/empty_trash_dialog.h"
 #include "ui/main/main_error_guard.h"
 #include "ui/main/main_folder_tree.h"
@@ -224,6 +227,35 @@ TEST_F(MainWindowTest, SelectingANodeSetsTheCaptionAndTheColumnMode) {
   EXPECT_FALSE(w.Command("tbServerProperties")->isEnabled()) << "no current account under the root";
 }
 
+TEST_F(MainWindowTest, SavedCountersShowAfterARestartWithoutOpeningTheMailboxes) {
+  AddAccount("Home");
+  Fill(MailDir + "Home/Friends.zqf", {{"a", false, 1}, {"b", true, 2}});
+  Fill(MailDir + "Home/Inbox.zqf", {{"c", true, 1}});
+  Open();
+  ASSERT_TRUE(Box("Home", "Inbox"));
+  {
+    StoreLock lock;
+    FolderTree().FindNodeByPath(MailDir + "Home/Friends.zqf")->info = {fnkMailbox, MailDir + "Home/Friends.zqf", 1, 2};
+  }
+  win_->close();
+  win_.reset();
+  FolderTree().Clear();
+
+  TfrmMain& w = Open();
+  cFolderNode* friends = FolderTree().FindNodeByPath(MailDir + "Home/Friends.zqf");
+  ASSERT_TRUE(friends);
+  EXPECT_EQ(Counts(friends), std::make_pair(1, 2));
+  QTreeWidgetItem* item = w.ItemOf(friends);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->text(1), "1");
+  EXPECT_EQ(item->text(2), "2");
+  EXPECT_TRUE(item->font(0).bold()) << "a mailbox with unread mail is bold";
+  QTreeWidgetItem* trash = w.ItemOf(Box("Home", "Trash"));
+  ASSERT_TRUE(trash);
+  EXPECT_EQ(trash->text(2), "0");
+  EXPECT_FALSE(trash->font(0).bold());
+}
+
 TEST_F(MainWindowTest, DeleteInAnInboxMovesToTrashAndKeepsTheRowPosition) {
   AddAccount("Home");
   Fill(MailDir + "Home/Inbox.zqf",
@@ -313,6 +345,46 @@ TEST_F(MainWindowTest, MarkReadTimerMarksOneSelectedRowOnly) {
   SelectRows({1});
   QTRY_COMPARE_WITH_TIMEOUT(w.msgModel->Row(1).read, true, 2000);
   EXPECT_EQ(Counts(Box("Home", "Inbox")), std::make_pair(0, 3));
+}
+
+TEST_F(MainWindowTest, MarkReadTimerKeepsTheReadersSelectionAndMarksOncePerSelection) {
+  AddAccount("Home");
+  FillOne(MailDir + "Home/Inbox.zqf", "first", {"some words to select"}, false, 2);
+  FillOne(MailDir + "Home/Inbox.zqf", "second", {"other"}, true, 1);
+  OptionsIni->WriteInteger("Options", "MarkMsgReadTimeout", 0);
+  TfrmMain& w = Open();
+  THtmlDisplay* body = w.MsgViewer->MsgViewer;
+  QTextCursor c = body->textCursor();
+  c.movePosition(QTextCursor::End);
+  c.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+  body->setTextCursor(c);
+  ASSERT_TRUE(body->textCursor().hasSelection());
+  QTRY_COMPARE_WITH_TIMEOUT(w.msgModel->Row(0).read, true, 2000);
+  EXPECT_TRUE(body->textCursor().hasSelection()) << "marking read leaves the shown text alone";
+
+  // Marked unread by hand while still selected: it stays unread.
+  w.Command("mnuMessage_MarkAsUnread")->trigger();
+  ASSERT_FALSE(w.msgModel->Row(0).read);
+  QTest::qWait(100);
+  EXPECT_FALSE(w.msgModel->Row(0).read) << "the timer marks once per selection";
+  EXPECT_EQ(Counts(Box("Home", "Inbox")), std::make_pair(1, 2));
+  EXPECT_TRUE(body->textCursor().hasSelection());
+
+  // Selecting it again is a new selection.
+  SelectRows({1});
+  SelectRows({0});
+  QTRY_COMPARE_WITH_TIMEOUT(w.msgModel->Row(0).read, true, 2000);
+}
+
+TEST_F(MainWindowTest, DoubleClickInUnfinishedContinuesEditing) {
+  AddAccount("Home");
+  Fill(MailDir + "Home/Unfinished.zqf", {{"draft", true, 1}});
+  TfrmMain& w = Open();
+  w.SelectNode(Box("Home", "Unfinished"));
+  ASSERT_EQ(Subjects(), std::vector<std::string>{"draft"});
+  SelectRows({0});
+  emit w.lstMsgs->doubleClicked(w.msgModel->index(0, 0));
+  EXPECT_EQ(entry_points_, std::vector<std::string>{"OpenStoredMessage"});
 }
 
 TEST_F(MainWindowTest, EmptyTrashOutsideAnAccountAsksOnceForAll) {
@@ -608,6 +680,13 @@ TEST_F(MainWindowTest, ContactPaneShowsTheChosenGroupsVisibleContacts) {
   w.Command("mnuContact_Delete")->trigger();
   EXPECT_EQ(names(), QStringList{"Adam"});
   EXPECT_EQ(ListContacts(ContactsFile()), (StringList{"Adam", "Hidden"}));
+  // A deleted group leaves the pane's list, also when it was the one shown.
+  w.cboContactGroups->setCurrentIndex(w.cboContactGroups->findText("Friends"));
+  TQtContactsUi ui(&w);
+  ASSERT_TRUE(DeleteGroup("Friends", ui));
+  EXPECT_EQ(w.cboContactGroups->findText("Friends"), -1);
+  EXPECT_EQ(w.cboContactGroups->currentText(), "Contacts");
+  EXPECT_EQ(names(), QStringList{"Adam"});
   ASSERT_TRUE(w.close());
   EXPECT_EQ(OptionsIni->ReadString("MainWnd", "LastSelGroup", ""), "Contacts");
 }
@@ -634,6 +713,8 @@ TEST_F(MainWindowTest, SelectingAnUnreadMessageEndsTheNewMailAnnouncement) {
 }
 
 TEST_F(MainWindowTest, MinimiseToTrayNeedsTheTrayIcon) {
+  auto restore = TfrmMain::SystemTrayAvailable;
+  TfrmMain::SystemTrayAvailable = [] { return true; };
   AddAccount("Home");
   OptionsIni->WriteBool("Options", "ShowTrayIcon", false);
   OptionsIni->WriteBool("Options", "MinToTray", true);
@@ -641,6 +722,33 @@ TEST_F(MainWindowTest, MinimiseToTrayNeedsTheTrayIcon) {
   EXPECT_FALSE(w.Command("mnuTools_MinToTray")->isEnabled());
   w.SetTrayIconShown(true);
   EXPECT_TRUE(w.Command("mnuTools_MinToTray")->isEnabled());
+  TfrmMain::SystemTrayAvailable = restore;
+}
+
+TEST_F(MainWindowTest, WithoutASystemTrayTheWindowNeverHidesAndASecondStartRaisesIt) {
+  auto restore = TfrmMain::SystemTrayAvailable;
+  TfrmMain::SystemTrayAvailable = [] { return false; };
+  AddAccount("Home");
+  OptionsIni->WriteBool("Options", "MinToTray", true);
+  OptionsIni->WriteBool("Options", "StartInTray", true);
+  TfrmMain& w = Open();
+  w.ShowAtStart();
+  EXPECT_TRUE(w.isVisible()) << "no tray to start in";
+  EXPECT_FALSE(w.Command("mnuTools_MinToTray")->isEnabled());
+  w.Command("mnuTools_MinToTray")->setEnabled(true);  // even if reached another way
+  w.Command("mnuTools_MinToTray")->trigger();
+  QTest::qWait(20);
+  EXPECT_TRUE(w.isVisible());
+  w.showMinimized();
+  QTest::qWait(20);
+  EXPECT_TRUE(w.isVisible()) << "minimised, not hidden";
+
+  // A second start without arguments leaves no hand-off file.
+  w.hide();
+  w.ReceiveHandOff();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_FALSE(w.isMinimized());
+  TfrmMain::SystemTrayAvailable = restore;
 }
 
 TEST_F(MainWindowTest, AFirstStartWithoutAccountsAsksForOneBeforeTheWindowShows) {

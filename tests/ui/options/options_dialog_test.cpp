@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include "platform/file_system.h"
 #include "shell/app_paths.h"
 #include "shell/password_encoding.h"
 #include "test_support/temp_dir.h"
@@ -24,7 +25,7 @@ class OptionsDialogTest : public ::testing::Test {
   class TempDir dir_;
 };
 
-TEST_F(OptionsDialogTest, OKWithoutChangesWritesEveryKeyWithTheDialogDefaults) {
+TEST_F(OptionsDialogTest, OKWithoutChangesLeavesMissingKeysToTheReadersDefaults) {
   ASSERT_FALSE(OptionsIni->ValueExists("Options", "MarkMsgReadTimeout"));
   {
     TfrmOptions dialog;
@@ -58,13 +59,53 @@ TEST_F(OptionsDialogTest, OKWithoutChangesWritesEveryKeyWithTheDialogDefaults) {
       {"MainWindowFont", "Name", "MS Sans Serif"}, {"PrintingFont", "Size", "8"},
       {"MainWnd", "OptionsPageIndex", "0"},
   };
+  // What the dialog shows for a missing key is not written back: the
+  // readers' own defaults (for example "Re: " and the header colours) stay.
   for (const Key& k : keys) {
-    EXPECT_TRUE(OptionsIni->ValueExists(k.section, k.key)) << k.section << "/" << k.key;
-    EXPECT_EQ(OptionsIni->ReadString(k.section, k.key, "?"), k.value) << k.section << "/" << k.key;
+    bool always = std::string(k.section).find("Font") != std::string::npos || std::string(k.key) == "OptionsPageIndex";
+    EXPECT_EQ(OptionsIni->ValueExists(k.section, k.key), always) << k.section << "/" << k.key;
+    if (always) EXPECT_EQ(OptionsIni->ReadString(k.section, k.key, "?"), k.value) << k.section << "/" << k.key;
   }
-  // Locations are written without their trailing slash.
-  std::string mail = OptionsIni->ReadString("Locations", "Mail", "");
-  EXPECT_EQ(mail + "/", MailDir);
+  EXPECT_FALSE(OptionsIni->ValueExists("Locations", "Mail"));
+
+  // A changed value is written; the rest stay out.
+  {
+    TfrmOptions dialog;
+    dialog.findChild<QLineEdit*>("edtReplyPrefix")->setText("AW: ");
+    dialog.ColourChosen(dialog.SubjectHeaderColour, QColor(0x11, 0x22, 0x33));
+    dialog.btnOK->click();
+  }
+  EXPECT_EQ(OptionsIni->ReadString("Replying", "ReplyPrefix", "?"), "AW: ");
+  EXPECT_EQ(OptionsIni->ReadInteger("Colours", "SubjectField", 0), 0x332211);
+  EXPECT_FALSE(OptionsIni->ValueExists("Colours", "FromField"));
+  EXPECT_FALSE(OptionsIni->ValueExists("Replying", "ForwardPrefix"));
+}
+
+TEST_F(OptionsDialogTest, OKWithoutChangesWritesStoredValuesBackExactly) {
+  OptionsIni->WriteString("Replying", "ReplyPrefix", "Re: ");
+  OptionsIni->WriteString("Replying", "ForwardPrefix", " FW:");
+  OptionsIni->WriteString("Message", "MsgQuoteChar", "> ");
+  OptionsIni->WriteInteger("Colours", "SubjectField", 0x800000);
+  OptionsIni->WriteInteger("Colours", "FromField", 0x800080);
+  OptionsIni->WriteInteger("Options", "MarkMsgReadTimeout", 3);
+  const std::string before = ReadFileBytes(OptionsIni->FileName());
+  for (int round = 0; round < 2; ++round) {
+    TfrmOptions dialog;
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("edtReplyPrefix")->text(), "Re: ");
+    EXPECT_EQ(dialog.edtMsgQuoteChar->text(), "> ");
+    dialog.btnOK->click();
+    EXPECT_EQ(dialog.edtMsgQuoteChar->text(), "> ");
+  }
+  EXPECT_EQ(OptionsIni->ReadString("Replying", "ReplyPrefix", "?"), "Re: ");
+  EXPECT_EQ(OptionsIni->ReadString("Replying", "ForwardPrefix", "?"), " FW:");
+  EXPECT_EQ(OptionsIni->ReadString("Message", "MsgQuoteChar", "?"), "> ");
+  EXPECT_EQ(OptionsIni->ReadInteger("Colours", "SubjectField", 0), 0x800000);
+  EXPECT_EQ(OptionsIni->ReadInteger("Colours", "FromField", 0), 0x800080);
+  EXPECT_EQ(OptionsIni->ReadInteger("Options", "MarkMsgReadTimeout", 0), 3);
+  const std::string after = ReadFileBytes(OptionsIni->FileName());
+  EXPECT_NE(after.find("ReplyPrefix=\"Re: \""), std::string::npos) << after;
+  EXPECT_NE(before.find("[Colours]\r\nSubjectField=8388608\r\nFromField=8388736\r\n"), std::string::npos);
+  EXPECT_NE(after.find("[Colours]\r\nSubjectField=8388608\r\nFromField=8388736\r\n"), std::string::npos) << after;
 }
 
 TEST_F(OptionsDialogTest, QuoteStringWithASpaceKeepsItThroughTheFile) {
@@ -72,7 +113,7 @@ TEST_F(OptionsDialogTest, QuoteStringWithASpaceKeepsItThroughTheFile) {
     TfrmOptions dialog;
     dialog.edtMsgQuoteChar->setText("> ");
     dialog.btnOK->click();
-    EXPECT_EQ(dialog.edtMsgQuoteChar->text(), "\"> \"");
+    EXPECT_EQ(dialog.edtMsgQuoteChar->text(), "> ");
   }
   EXPECT_EQ(OptionsIni->ReadString("Message", "MsgQuoteChar", ""), "> ");
   // Opening and OK again does not wrap it a second time.

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "accounts/message_rules.h"
+#include "accounts/rule_matching.h"
 #include "platform/file_system.h"
 #include "shell/app_paths.h"
 #include "shell/ini_file.h"
@@ -105,12 +106,14 @@ TEST_F(RulesEditorTest, RuleFromMessageIsAppendedActiveOnOK) {
   cMailMessage msg;
   InitMessage(msg);
   msg.From = "Ann <ann@example.invalid>";
+  msg.FromAddress = "ann@example.invalid";
   msg.Subject = "Lunch";
   WhenModalOpens([](QWidget* w) {
     auto* editor = qobject_cast<cRuleEditorForm*>(w);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->windowTitle(), "Outgoing rule editor");
-    EXPECT_EQ(editor->edtCriteria->text(), "Ann <ann@example.invalid>");
+    EXPECT_EQ(editor->edtCriteria->text(), "ann@example.invalid");
+    EXPECT_EQ(editor->cboCriteriaType->currentText(), "Contains");
     editor->cboAction->setCurrentIndex(2);
     editor->btnOK->click();
   });
@@ -118,8 +121,16 @@ TEST_F(RulesEditorTest, RuleFromMessageIsAppendedActiveOnOK) {
   cRulesArray rules = LoadRules(OutgoingRulesFile("Home"));
   ASSERT_EQ(rules.size(), 1u);
   EXPECT_TRUE(rules[0].Active);
-  EXPECT_EQ(rules[0].Criteria, "Ann <ann@example.invalid>");
+  EXPECT_EQ(rules[0].Criteria, "ann@example.invalid");
   EXPECT_EQ(rules[0].ActionType, kActionPlaySound);
+  // The same sender under another display name, or none, is matched.
+  for (const char* from : {"Ann <ann@example.invalid>", "\"Smith, Ann\" <Ann@Example.invalid>", "ann@example.invalid"}) {
+    cMailMessage other;
+    InitMessage(other);
+    other.From = from;
+    EXPECT_TRUE(RuleMatches(other, rules[0])) << from;
+    FreeMessage(other);
+  }
   FreeMessage(msg);
 }
 

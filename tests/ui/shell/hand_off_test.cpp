@@ -209,7 +209,8 @@ TEST_F(HandOffTest, SecondStartHandsTheMailtoRequestOverAndEnds) {
   Start(first_, {});
   ASSERT_TRUE(WaitUntilListening()) << first_.readAllStandardError().toStdString();
 
-  // Without arguments a second start ends at once and the first hears nothing.
+  // Without arguments a second start ends at once; the first only raises its
+  // window and opens nothing.
   QProcess quiet;
   Start(quiet, {});
   ASSERT_TRUE(quiet.waitForFinished(10000));
@@ -226,7 +227,7 @@ TEST_F(HandOffTest, SecondStartHandsTheMailtoRequestOverAndEnds) {
             std::string::npos)
       << err;
   EXPECT_EQ(err.find("new message request", err.find("new message request") + 1), std::string::npos)
-      << "the argument-less start told nothing";
+      << "the argument-less start asked for no message";
   EXPECT_FALSE(FileExists(dir_.path() + "Temp_info.ini")) << "receiving deletes the file";
   EXPECT_EQ(first_.state(), QProcess::Running);
 }

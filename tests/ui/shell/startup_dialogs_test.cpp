@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,6 +17,7 @@
 #include "test_support/temp_dir.h"
 #include "ui/shell/default_client_prompt.h"
 #include "ui/shell/error_dialog.h"
+#include "ui/shell/startup.h"
 #include "ui/prompts/generic_prompt_dialog.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/test_support_ui.h"
@@ -115,6 +117,19 @@ TEST(ErrorWindow, AReportIsLoggedThenShownAfterTheHandlerReturns) {
   EXPECT_EQ(lines[8], "third");
   SetErrorSink(previous);
   ReleaseSettings();
+}
+
+TEST(ApplicationIdentity, NoDisplayNameIsAddedToWindowTitles) {
+  const QString name = QCoreApplication::applicationName();
+  SetApplicationIdentity();
+  EXPECT_EQ(QCoreApplication::applicationName(), "Torvane Quillmar");
+  // A display name set on its own would be appended to every title by the
+  // desktop ("Torvane Quillmar - [Inbox] — Torvane Quillmar"); unset, it
+  // follows the application name.
+  QCoreApplication::setApplicationName("probe");
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), "probe");
+  QCoreApplication::setApplicationName(name);
+  QApplication::setQuitOnLastWindowClosed(true);
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 
 #include <QImage>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include "platform/date_time.h"
 #include "platform/file_system.h"
 #include "shell/app_paths.h"
+#include "test_support/recording_error_sink.h"
 #include "test_support/temp_dir.h"
 #include "ui/viewer/print_message.h"
 
@@ -129,6 +131,48 @@ TEST(PrintMessageTest, PrintsInTheColourOfTheChosenFont) {
   // Without the custom font the main window's (black) font prints.
   OptionsIni->WriteBool("Printing", "UseCustomFont", false);
   EXPECT_EQ(RedShareOfPrintedPage(dir.path(), msg), 0.0);
+  FreeMessage(msg);
+  ReleaseSettings();
+}
+
+TEST(PrintMessageTest, WithoutAPrinterThePrintCanBeSavedAsPdf) {
+  if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "this machine has a printer";
+  class TempDir dir;
+  InitialisePaths(dir.path());
+  ScopedErrorRecorder errors;
+  cMailMessage msg = Sample();
+  auto restore = PdfFileChooser();
+  std::vector<std::string> suggested;
+  std::string answer;
+  PdfFileChooser() = [&](const std::string& s) {
+    suggested.push_back(s);
+    return answer;
+  };
+  // Cancelled: nothing written, nothing reported.
+  PrintMessage(msg);
+  ASSERT_EQ(suggested.size(), 1u);
+  EXPECT_NE(suggested[0].find("Quarterly figures.pdf"), std::string::npos) << suggested[0];
+  EXPECT_TRUE(errors.messages().empty());
+
+  answer = dir.path() + "printed.pdf";
+  PrintMessage(msg);
+  ASSERT_TRUE(FileExists(answer));
+  EXPECT_EQ(ReadFileBytes(answer).substr(0, 5), "%PDF-");
+  EXPECT_FALSE(FileExists(answer + ".part"));
+  EXPECT_TRUE(errors.messages().empty()) << errors.messages().front();
+
+  // A rule's print does not ask; it reports the missing printer.
+  PrintMessageForRule(msg);
+  EXPECT_EQ(suggested.size(), 2u);
+  ASSERT_EQ(errors.messages().size(), 1u);
+  EXPECT_NE(errors.messages()[0].find("No printer is installed"), std::string::npos);
+
+  // A folder that cannot take the file is reported.
+  answer = dir.path() + "missing/printed.pdf";
+  PrintMessage(msg);
+  ASSERT_EQ(errors.messages().size(), 2u);
+  EXPECT_NE(errors.messages()[1].find("could not be saved as PDF"), std::string::npos) << errors.messages()[1];
+  PdfFileChooser() = restore;
   FreeMessage(msg);
   ReleaseSettings();
 }
