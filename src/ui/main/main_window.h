@@ -160,6 +160,7 @@ class TfrmMain : public QMainWindow {
 
   // Creation, in order.
   void CreateCommands();
+  void ApplyStandardShortcuts();  // main_shortcuts.cpp
   void CreateMenusAndToolbar();
   void CreatePanes();
   void CreateStatusBar();
