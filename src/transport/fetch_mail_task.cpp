@@ -116,6 +116,7 @@ bool cPOP3Task_FetchMail::RunTask() {
     Synchronize([&] {
       if (TasksWindow) {
         TasksWindow->NewMessageCount += stored;
+        if (stored > 0) TasksWindow->NewestMessage = newest_;
         TasksWindow->FetchDone = true;
       }
       Host().RepaintMainWindow();
@@ -187,7 +188,12 @@ bool cPOP3Task_FetchMail::FetchMessage(int index, int number, const cRulesArray&
       // The store reports its own failures; a message it could not take
       // stays on the server.
       kept = StoreIn(target);
-      if (kept) ++stored_count_;
+      if (kept) {
+        ++stored_count_;
+        newest_.From = current_message_.FromName.empty() ? current_message_.From : current_message_.FromName;
+        newest_.Subject = current_message_.Subject;
+        newest_.MailboxPath = target;
+      }
       if (action == kActionCopy && !matched_rule_.CopyDestination.empty())
         StoreIn(MailDir + matched_rule_.CopyDestination);
       if (kept) {

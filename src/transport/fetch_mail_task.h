@@ -43,6 +43,7 @@ class cPOP3Task_FetchMail : public cPOP3Task {
   bool size_limit_on_ = false;
   int size_threshold_ = 100;
   int stored_count_ = 0;
+  cNewMailNote newest_;
 };
 
 // StartFetchMail of the main window: queues a fetch for the account unless

@@ -11,16 +11,10 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
-#include "platform/file_system.h"
-#include "shell/app_paths.h"
-#include "store/folder_tree.h"
-#include "store/message_store.h"
-#include "store/ref_list.h"
-#include "store/store_ui.h"
+#include "main_window_test_support.h"
 #include "test_support/temp_dir.h"
 #include "ui/main/main_folder_tree.h"
 #include "ui/main/main_shortcuts.h"
-#include "ui/main/main_window.h"
 #include "ui/test_support_ui.h"
 
 namespace qm {
@@ -30,28 +24,14 @@ class MainShortcutsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitialisePaths(dir_.path());
-    ForceDirectories(MailDir + "Home/");
-    cMailMessage msg;
-    InitMessage(msg);
-    msg.Subject = "hello";
-    msg.From = "Ann <ann@example.invalid>";
-    msg.Account = "Home";
-    msg.Date = 45000;
-    ASSERT_TRUE(AddMessageToFile(MailDir + "Home/Inbox.zqf", msg));
-    FreeMessage(msg);
+    StoreOneMessageIn({MailDir + "Home/Inbox.zqf"});
     win_ = std::make_unique<TfrmMain>();
     win_->show();
     win_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(win_.get()));
     ASSERT_EQ(win_->FocusedRow(), 0);
   }
-  void TearDown() override {
-    win_.reset();
-    ReleaseCurrentMailbox();
-    CloseAllMailboxes();
-    FolderTree().Clear();
-    ReleaseSettings();
-  }
+  void TearDown() override { CloseMainWindowAndStore(win_); }
   // The command's own work is not the point here: only that the key reaches it.
   QAction* Silenced(const char* name) {
     QAction* a = win_->Command(name);
