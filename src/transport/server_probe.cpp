@@ -26,19 +26,27 @@ const char* SecurityName(int security) {
   }
 }
 
+// The server as the account names it; the first error the socket reports
+// lands in `error`.
+void Aim(TLiteSocket& socket, const std::string& server, int port, int timeout, int security,
+         const std::string& trusted, std::string& error) {
+  socket.OnError = [&error](TLiteSocket&, ErrorTypes, const std::string& text) {
+    if (error.empty()) error = text;
+  };
+  socket.SetServer(server);
+  socket.SetPort(port);
+  socket.SetTimeOut(timeout);
+  socket.SetTls({SecurityFromSetting(security), trusted, ""});
+}
+
 }  // namespace
 
 cServerProbeResult ProbePop3Server(const cAccountSettings& settings) {
   if (settings.POP3Addr.empty()) return {false, "POP3: no server given"};
   TLitePOP3 pop3;
   std::string error;
-  pop3.OnError = [&error](TLiteSocket&, ErrorTypes, const std::string& text) {
-    if (error.empty()) error = text;
-  };
-  pop3.SetServer(settings.POP3Addr);
-  pop3.SetPort(Pop3PortOf(settings));
-  pop3.SetTimeOut(Pop3TimeoutOf(settings));
-  pop3.SetTls({SecurityFromSetting(settings.POP3Security), settings.POP3TrustedCertificate, ""});
+  Aim(pop3, settings.POP3Addr, Pop3PortOf(settings), Pop3TimeoutOf(settings), settings.POP3Security,
+      settings.POP3TrustedCertificate, error);
   if (!pop3.Connect()) return {false, FailureText("POP3: could not connect", pop3, error)};
   if (!pop3.Login(settings.POP3UserName, settings.POP3Password)) {
     std::string text = FailureText("POP3: connected, but the login was refused", pop3, error);
@@ -53,13 +61,8 @@ cServerProbeResult ProbeSmtpServer(const cAccountSettings& settings) {
   if (settings.SMTPAddr.empty()) return {false, "SMTP: no server given"};
   TLiteSMTP smtp;
   std::string error;
-  smtp.OnError = [&error](TLiteSocket&, ErrorTypes, const std::string& text) {
-    if (error.empty()) error = text;
-  };
-  smtp.SetServer(settings.SMTPAddr);
-  smtp.SetPort(SmtpPortOf(settings));
-  smtp.SetTimeOut(SmtpTimeoutOf(settings));
-  smtp.SetTls({SecurityFromSetting(settings.SMTPSecurity), settings.SMTPTrustedCertificate, ""});
+  Aim(smtp, settings.SMTPAddr, SmtpPortOf(settings), SmtpTimeoutOf(settings), settings.SMTPSecurity,
+      settings.SMTPTrustedCertificate, error);
   smtp.SetAuthentication(settings.SMTPAuthentificate, settings.SMTPUserName, settings.SMTPPassword);
   // Connect runs the greeting, the upgrade and the login.
   if (!smtp.Connect()) return {false, FailureText("SMTP: could not connect or log in", smtp, error)};
