@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
@@ -128,6 +129,17 @@ void TfrmNewAccount::btnTestClick() {
 }
 
 void TfrmNewAccount::btnOKClick() {
+  // Without these the account could neither fetch nor send.
+  const std::pair<QLineEdit*, const char*> required[] = {
+      {edtEmail, "Please enter your e-mail address."},
+      {edtPOP3Server, "Please enter the incoming (POP3) server."},
+      {edtSMTPServer, "Please enter the outgoing (SMTP) server."}};
+  for (auto [edit, text] : required)
+    if (edit->text().trimmed().isEmpty()) {
+      QMessageBox::warning(this, windowTitle(), text);
+      edit->setFocus();
+      return;
+    }
   try {
     SaveAccount(account_, Fields());
   } catch (const std::exception& e) {

@@ -89,9 +89,41 @@ TEST_F(NewAccountTest, AnExistingAccountOpensItsPropertiesAndKeepsItsSettings) {
 TEST_F(NewAccountTest, AWrongNameKeepsTheWindowOpen) {
   TfrmNewAccount d("Archive.FLD");
   d.edtEmail->setText("ann@example.org");
+  d.edtPOP3Server->setText("pop.example.org");
+  d.edtSMTPServer->setText("smtp.example.org");
   d.btnOK->click();
   EXPECT_NE(d.result(), QDialog::Accepted);
   EXPECT_EQ(d.edtEmail->text(), "ann@example.org");
+}
+
+TEST_F(NewAccountTest, AMissingAddressOrServerIsNamedAndNothingIsSaved) {
+  struct Case {
+    const char* email;
+    const char* pop3;
+    const char* smtp;
+    QString message;
+  };
+  const Case cases[] = {
+      {"", "pop.example.org", "smtp.example.org", "Please enter your e-mail address."},
+      {"ann@example.org", " ", "smtp.example.org", "Please enter the incoming (POP3) server."},
+      {"ann@example.org", "pop.example.org", "", "Please enter the outgoing (SMTP) server."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(S(c.message));
+    TfrmNewAccount d("Work");
+    d.edtEmail->setText(c.email);
+    d.edtPOP3Server->setText(c.pop3);
+    d.edtSMTPServer->setText(c.smtp);
+    QString shown;
+    WhenModalOpens([&](QWidget* box) {
+      shown = box->findChild<QLabel*>("qt_msgbox_label") ? box->findChild<QLabel*>("qt_msgbox_label")->text() : "";
+      qobject_cast<QDialog*>(box)->reject();
+    });
+    d.btnOK->click();
+    EXPECT_EQ(shown, c.message);
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_FALSE(FileExists(AccountSettingsFile("Work")));
+  }
 }
 
 // Against the loopback servers: the POP3 and SMTP logins have different
