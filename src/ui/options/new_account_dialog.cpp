@@ -52,12 +52,15 @@ TfrmNewAccount::TfrmNewAccount(const std::string& account, QWidget* parent) : QD
     row->addWidget(e, 1);
     row->addWidget(new QLabel("Port:"));
     row->addWidget(p);
-    form->addRow(caption, row);
+    // A label of its own, so its mnemonic leads to the server field.
+    auto* label = new QLabel(caption);
+    label->setBuddy(e);
+    form->addRow(label, row);
     return std::pair{e, p};
   };
   std::tie(edtPOP3Server, edtPOP3Port) = server("edtPOP3Server", "edtPOP3Port", "&Incoming (POP3) server:",
                                                 kDefaultPop3ImplicitTlsPort);
-  std::tie(edtSMTPServer, edtSMTPPort) = server("edtSMTPServer", "edtSMTPPort", "&Outgoing (SMTP) server:",
+  std::tie(edtSMTPServer, edtSMTPPort) = server("edtSMTPServer", "edtSMTPPort", "Outgoing (&SMTP) server:",
                                                 kDefaultSmtpImplicitTlsPort);
   btnTest = new QPushButton("&Test");
   btnTest->setObjectName("btnTest");
@@ -81,6 +84,8 @@ TfrmNewAccount::TfrmNewAccount(const std::string& account, QWidget* parent) : QD
   connect(edtUserName, &QLineEdit::textEdited, this, [this] { user_name_typed_ = true; });
   connect(btnTest, &QPushButton::clicked, this, &TfrmNewAccount::btnTestClick);
   connect(btnOK, &QPushButton::clicked, this, &TfrmNewAccount::btnOKClick);
+  // Typing starts in the first field, never on a button.
+  edtName->setFocus();
 }
 
 cAccountSettings TfrmNewAccount::Fields() const {

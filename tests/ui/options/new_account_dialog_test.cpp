@@ -3,6 +3,7 @@
 // account's settings alone.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +40,9 @@ class NewAccountTest : public ::testing::Test {
 TEST_F(NewAccountTest, SecureDefaultsAndTheUserNameFollowsTheAddressUntilTyped) {
   TfrmNewAccount d("Work");
   EXPECT_EQ(d.windowTitle(), "New account: Work");
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  EXPECT_EQ(QApplication::focusWidget(), d.edtName) << "typing starts in the first field";
   d.edtEmail->setText("ann@example.org");
   EXPECT_EQ(d.edtUserName->text(), "ann@example.org");
   d.edtUserName->clear();
