@@ -151,6 +151,7 @@ bool cPOP3Task_FetchMail::RunTask() {
     Synchronize([&] {
       if (TasksWindow) {
         TasksWindow->NewMessageCount += stored_count;
+        if (stored_count > 0) TasksWindow->NewestMessage = newest_;
         TasksWindow->FetchDone = true;
       }
       Host().RepaintMainWindow();
@@ -289,6 +290,9 @@ bool cPOP3Task_FetchMail::FetchMessage(int index, int number, const cRulesArray&
         return false;
       }
       ++stored_count_;
+      newest_.From = current_message_.FromName.empty() ? current_message_.From : current_message_.FromName;
+      newest_.Subject = current_message_.Subject;
+      newest_.MailboxPath = target;
       stored_now_ = action != kActionLeaveOnServer;
       if (action == kActionCopy && !matched_rule_.CopyDestination.empty())
         StoreIn(MailDir + matched_rule_.CopyDestination);

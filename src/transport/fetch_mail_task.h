@@ -54,6 +54,7 @@ class cPOP3Task_FetchMail : public cPOP3Task {
   int stored_count_ = 0;
   // The current message was stored and is to go from the server.
   bool stored_now_ = false;
+  cNewMailNote newest_;
 };
 
 // StartFetchMail of the main window: queues a fetch for the account unless

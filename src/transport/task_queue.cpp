@@ -137,7 +137,12 @@ void cTaskQueue::ShowRunSummary() {
     host.PlayEventSound("MailErrorSound", false);
     host.SetTrayState(TTrayState::Errors, "Errors have occured");
   }
-  if (r.PlayNewMail) host.PlayEventSound("NewMailSound", false);
+  if (r.PlayNewMail) {
+    host.PlayEventSound("NewMailSound", false);
+    cNewMailNote note = NewestMessage;
+    note.Count = r.NewMailCount;
+    host.NotifyNewMail(note);
+  }
   if (r.PlayMailSent) host.PlayEventSound("MailSentSound", false);
   host.SetNewMailCount(r.NewMailCount);
   if (!HasErrors) {

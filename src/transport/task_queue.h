@@ -34,6 +34,7 @@ class cTaskQueue {
   bool FetchDone = false;
   bool SendDone = false;
   bool HasErrors = false;
+  cNewMailNote NewestMessage;  // of the last fetch that stored any
 
   cTaskWindowView& View() { return *view_; }
   const std::vector<cTaskRow>& Rows() const { return rows_; }

@@ -98,6 +98,14 @@ struct cSizePromptInfo {
 // Tray indicator states of the main window.
 enum class TTrayState { Normal, TasksRunning, NewMail, Errors };
 
+// The newest message a run stored, for the desktop's new-mail notice.
+struct cNewMailNote {
+  int Count = 0;  // the new-mail count after the run
+  std::string From;
+  std::string Subject;
+  std::string MailboxPath;  // where it was stored
+};
+
 // The application around the tasks. Synchronize may be called on any thread;
 // every other member is called on the UI thread (inside Synchronize when a
 // worker needs it).
@@ -123,6 +131,8 @@ class cTaskHost {
   // The main window's flag that refuses closing while the task window exists.
   virtual void SetTasksRunning(bool running) = 0;
   virtual void SetTrayState(TTrayState state, const std::string& tool_tip) = 0;
+  // A run stored new mail.
+  virtual void NotifyNewMail(const cNewMailNote&) {}
   // The main window's new-mail count (shown by the tray).
   virtual int NewMailCount() = 0;
   virtual void SetNewMailCount(int count) = 0;

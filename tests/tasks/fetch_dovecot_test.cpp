@@ -43,6 +43,11 @@ TEST_F(FetchTest, WithoutLeavingMailEverythingIsStoredAndDeleted) {
   EXPECT_TRUE(StatusSeen("Fetch mail task done..."));
   EXPECT_TRUE(Sent("UIDL"));
   EXPECT_EQ(host_->main_status.back(), " 3 new message(s)");
+  ASSERT_EQ(host_->new_mail_notes.size(), 1u) << "one desktop notice for the run";
+  EXPECT_EQ(host_->new_mail_notes[0].Count, 3);
+  EXPECT_EQ(host_->new_mail_notes[0].MailboxPath, Inbox());
+  EXPECT_TRUE((Set{"one", "two", "three"}).count(host_->new_mail_notes[0].Subject));
+  EXPECT_FALSE(host_->new_mail_notes[0].From.empty());
   EXPECT_EQ(host_->Window().LastState(0), kTaskDone);
   EXPECT_EQ(host_->repaints, 1);
   for (auto& m : MailboxMessages(Inbox())) {
@@ -114,6 +119,7 @@ TEST_F(FetchTest, AnEmptyServerSaysNoNewMessages) {
   Fetch();
   ASSERT_TRUE(host_->RunQueued());
   EXPECT_TRUE(StatusSeen("No new messages"));
+  EXPECT_TRUE(host_->new_mail_notes.empty());
   EXPECT_TRUE(Sent("QUIT"));
   EXPECT_FALSE(Sent("UIDL"));
   EXPECT_FALSE(FileExists(UIDLFile("Home")));

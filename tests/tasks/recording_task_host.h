@@ -93,6 +93,7 @@ class RecordingTaskHost : public cTaskHost {
   int send_all_unsent = 0;
   int hang_ups = 0;
   int new_mail = 0;
+  std::vector<cNewMailNote> new_mail_notes;
   bool tasks_running = false;
 
   TaskWindowRecord& Window(size_t i = 0) { return *windows.at(i); }
@@ -111,6 +112,7 @@ class RecordingTaskHost : public cTaskHost {
   }
   void SetTasksRunning(bool running) override { tasks_running = running; }
   void SetTrayState(TTrayState state, const std::string& tip) override { tray.emplace_back(state, tip); }
+  void NotifyNewMail(const cNewMailNote& note) override { new_mail_notes.push_back(note); }
   int NewMailCount() override { return new_mail; }
   void SetNewMailCount(int count) override { new_mail = count; }
   void SetMainStatusText(const std::string& text) override { main_status.push_back(text); }

@@ -305,7 +305,8 @@ void TfrmCompose::CreateMenus() {
   }
 
   QMenu* insert = menuBar()->addMenu("&Insert");
-  AddCommand(insert, "mnuInsertAttachment", "&Attachment...", &TfrmCompose::mnuInsertAttachmentClick);
+  AddCommand(insert, "mnuInsertAttachment", "&Attachment...", &TfrmCompose::mnuInsertAttachmentClick,
+             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
   AddCommand(insert, "mnuInsertTextFile", "&Text file...", &TfrmCompose::mnuInsertTextFileClick);
   insert->addSeparator();
   AddCommand(insert, "mnuInsertDate", "&Date", &TfrmCompose::mnuInsertDateClick);

@@ -821,9 +821,9 @@ void TfrmMain::AddServer() {
   auto [ok, name] = PromptText<TfrmAddServer>("", this);
   if (!ok) return;
   name = S(Q(name).trimmed());
-  if (!ShowAccountProperties(name, this)) return;
+  if (!ShowNewAccount(name, this)) return;
   StoreLock lock;
-  // The properties window made the account's directory.
+  // Saving made the account's directory.
   if (DirectoryExists(AccountDir(name)) && !FolderTree().FindNodeByPath(AccountDir(name))) AddAccountNode(name);
 }
 

@@ -46,6 +46,7 @@ class TMainTaskHost : public cTaskHost {
   void SetTrayState(TTrayState state, const std::string& tool_tip) override {
     main_->SetTrayState(TrayOf(state), Q(tool_tip), false);
   }
+  void NotifyNewMail(const cNewMailNote& note) override { main_->NotifyNewMail(note); }
   int NewMailCount() override { return main_->NewMailCount(); }
   void SetNewMailCount(int count) override { main_->SetNewMailCount(count); }
   void SetMainStatusText(const std::string& text) override { main_->SetStatusText(Q(text)); }

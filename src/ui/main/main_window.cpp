@@ -82,6 +82,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
 
   CreatePanes();
   CreateCommands();
+  ApplyStandardShortcuts();
   CreateMenusAndToolbar();
   CreateStatusBar();
   CreateTray();

@@ -29,6 +29,8 @@ class QWidget;
 namespace qm {
 
 struct cMailMessage;
+struct cNewMailNote;
+class TNewMailNotice;
 class ContactsUi;
 class cTaskHost;
 class TMsgListModel;
@@ -86,6 +88,8 @@ class TfrmMain : public QMainWindow {
   // The check before network work: true to go on.
   bool AskToGoOnline(bool ask);
   void SetTrayState(TrayState state, const QString& tool_tip, bool reset_new_mail_count);
+  // A run stored new mail: a desktop notice unless the window is in front.
+  void NotifyNewMail(const cNewMailNote& note);
   TrayState CurrentTrayState() const { return tray_state_; }
   int NewMailCount() const { return new_mail_count_; }
   void SetNewMailCount(int count) { new_mail_count_ = count; }
@@ -171,6 +175,7 @@ class TfrmMain : public QMainWindow {
 
   // Creation, in order.
   void CreateCommands();
+  void ApplyStandardShortcuts();  // main_shortcuts.cpp
   void CreateMenusAndToolbar();
   void CreatePanes();
   void CreateStatusBar();
@@ -205,6 +210,7 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<ContactsUi> contacts_ui_;
   std::unique_ptr<cTaskHost> task_host_;
   bool tray_shown_ = false;
+  TNewMailNotice* new_mail_notice_ = nullptr;
 
   // Commands wiring.
   QAction* AddCommand(const char* name, const QString& caption, const QString& icon = {}, bool toggle = false);

@@ -219,6 +219,7 @@ void TfrmOptions::BuildPages() {
            {"chkMinToTray", "&Minimize to the tray instead the taskbar", false},
            {"chkStartInTray", "Start minimized in the system tray", false},
            {"chkShowTrayIcon", "&Show tray icon", true},
+           {"chkNotifyNewMail", "Show a desktop &notice when new mail arrives", true},
            {"chkOpenDefaultInbox", "&Open the Inbox of the default account on startup", true}})
     l->addWidget(Check(p, name, caption, "Options", def));
   l->addLayout(Row({Check(p, "chkVerifyMail", "Check for new mail every", "Options", false),

@@ -68,6 +68,8 @@ void CreateIncomingRule(const std::string& account, const std::string& contact_n
 // The account properties window, modal, for `account` (a new one when its
 // directory does not exist yet); true on OK.
 bool ShowAccountProperties(const std::string& account, QWidget* parent);
+// The questions for a new account after its name; on OK the account is saved.
+bool ShowNewAccount(const std::string& account, QWidget* parent);
 // The Options dialog, modal.
 void ShowOptionsDialog(QWidget* parent);
 void ShowManageSignatures(QWidget* parent);
