@@ -7,7 +7,8 @@
 
 namespace qm {
 
-// Writes Msg/Address, Subject, Attach (each even when empty). Throws FileError.
+// Writes Msg/Address, Subject, Attach (each even when empty) and Body
+// (percent-encoded, only when there is one). Throws FileError.
 void WriteHandOffFile(const std::string& path, const CommandLineInfo& info);
 
 // Reads the request and deletes the file. nullopt when the file is gone.

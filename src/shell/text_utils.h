@@ -17,5 +17,9 @@ std::string ReplaceAll(std::string s, std::string_view from, std::string_view to
 bool StartsWithText(std::string_view s, std::string_view prefix);  // case-insensitive
 // Position of `needle` in `hay` ignoring ASCII case, or npos.
 size_t FindTextAscii(std::string_view hay, std::string_view needle, size_t from = 0);
+// "%XX" turned back into bytes; a '%' without two hex digits stays as it is.
+std::string PercentDecode(std::string_view text);
+// '%', blanks and control characters as "%XX", so the text survives a line-based file.
+std::string PercentEncodeBlanks(std::string_view text);
 
 }  // namespace qm

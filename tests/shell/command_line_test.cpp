@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "shell/hand_off.h"
 #include "platform/file_system.h"
 #include "test_support/temp_dir.h"
@@ -60,6 +62,36 @@ TEST(HandOff, FileRoundTripDeletesTheFile) {
   EXPECT_EQ(back->address, "a@b");
   EXPECT_FALSE(FileExists(path));
   EXPECT_FALSE(TakeHandOffFile(path).has_value()) << "a vanished file is no request";
+}
+
+TEST(HandOff, BodySurvivesTheFileExactly) {
+  class TempDir dir;
+  std::string path = dir.path() + "Temp_info.ini";
+  const std::string bodies[] = {
+      "Line one\r\nLine two\r\n",
+      "\n  leading blanks, 100% sure\tand=signs [Msg]\n\nlast",
+      "%0D%0A stays literal",
+      "Gr\xC3\xBC\xC3\x9F" "e ",
+  };
+  for (const std::string& body : bodies) {
+    CommandLineInfo info;
+    info.has_command_line = true;
+    info.subject = "Hi";
+    info.body = body;
+    WriteHandOffFile(path, info);
+    const std::string file = ReadFileBytes(path);
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 5) << "a section line and one line per key";
+    auto back = TakeHandOffFile(path);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->body, body);
+    EXPECT_EQ(back->subject, "Hi");
+  }
+  // A file from before bodies were handed over.
+  WriteFileAtomically(path, "[Msg]\r\nAddress=a@b\r\nSubject=s\r\nAttach=\r\n");
+  auto old = TakeHandOffFile(path);
+  ASSERT_TRUE(old.has_value());
+  EXPECT_EQ(old->body, "");
+  EXPECT_EQ(old->subject, "s");
 }
 
 }  // namespace

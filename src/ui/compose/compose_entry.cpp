@@ -19,7 +19,7 @@ void OpenComposeForRequest(const CommandLineInfo& request) {
                request.address.c_str(), request.subject.c_str(), request.attach.c_str());
   std::fflush(stderr);
   auto* window = new TfrmCompose();
-  window->NewMessageWithAttachment(request.address, request.subject, request.attach);
+  window->NewMessageWithAttachment(request.address, request.subject, request.attach, request.body);
 }
 
 const std::vector<CommandLineInfo>& RequestsReceived() { return Requests(); }

@@ -142,6 +142,7 @@ ComposeBody BuildComposeBody(const ComposeBodyParams& p) {
     add_quote_block();
     b.caret = keep;
   } else {
+    if (!p.text.empty()) add_text(p.text);
     if (!p.date_text.empty()) add(p.date_text);
     b.caret = length;
     add_signature();

@@ -41,6 +41,7 @@ struct ComposeBodyParams {
   std::string date_text;         // empty: no date line
   std::string header;            // the expanded ReplyFormat (may hold CR LF)
   std::string quote_prefix = "> ";
+  std::string text;              // a new message's first text, before the date
   StringList quoted;             // the text to quote, one entry per line
   bool has_signature = false;
   StringList signature;

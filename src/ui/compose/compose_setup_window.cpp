@@ -145,6 +145,7 @@ bool TfrmCompose::SetupMessage(const ComposeSetup& setup, const std::string& sub
     account = setup.account.empty() ? GetDefaultAccount() : setup.account;
     edtTo->setText(Q(setup.to));
     edtSubject->setText(Q(subject));
+    p.text = setup.body;
     focus = setup.to.empty() ? static_cast<QWidget*>(edtTo)
                              : !subject.empty() ? static_cast<QWidget*>(RichEdit) : edtSubject;
   }
@@ -218,9 +219,10 @@ bool TfrmCompose::OpenStoredMessage(const std::string& message_ref, bool as_new)
 }
 
 void TfrmCompose::NewMessageWithAttachment(const std::string& to, const std::string& subject,
-                                           const std::string& path) {
+                                           const std::string& path, const std::string& body) {
   ComposeSetup setup;
   setup.to = to;
+  setup.body = body;
   SetupMessage(setup, subject);
   if (!path.empty()) {
     AddAttachmentFile(path);

@@ -46,7 +46,8 @@ class TfrmCompose : public QMainWindow {
   bool SetupMessage(const ComposeSetup& setup, const std::string& subject = "",
                     const std::string& selection = "");
   bool OpenStoredMessage(const std::string& message_ref, bool as_new);
-  void NewMessageWithAttachment(const std::string& to, const std::string& subject, const std::string& path);
+  void NewMessageWithAttachment(const std::string& to, const std::string& subject, const std::string& path,
+                                const std::string& body = "");
 
   // --- Building and storing -------------------------------------------------
   bool ValidateMessage();

@@ -22,6 +22,7 @@ struct ComposeSetup {
   std::string account;     // empty: the default account
   std::string to;          // recipients joined by ","
   std::string signature;   // empty: the account's own
+  std::string body;        // new message: its first text (a mailto: body)
   bool quoted = false;
   bool reply_all = false;
   bool selection_only = false;

@@ -16,6 +16,7 @@
 #include "contacts/signatures.h"
 #include "platform/file_system.h"
 #include "shell/command_line.h"
+#include "shell/hand_off.h"
 #include "ui/compose/compose_entry.h"
 #include "ui/compose/compose_setup.h"
 
@@ -385,6 +386,24 @@ TEST_F(ComposeWindowTest, HandOffRequestOpensAWindowWithTheFile) {
   ASSERT_EQ(w->lstAttachments->count(), 1);
   EXPECT_EQ(S(w->lstAttachments->item(0)->text()), "report.pdf (1.50 KB)");
   EXPECT_TRUE(w->Message().HasAttachments);
+}
+
+TEST_F(ComposeWindowTest, MailtoSubjectAndBodyReachTheWindowThroughTheHandOff) {
+  // A second start writes the request, the running one reads it back.
+  const std::string file = dir.path() + "Temp_info.ini";
+  WriteHandOffFile(file, ParseCommandLine({"-newmail",
+                                           "mailto:ann@example.org?subject=Lunch%20Plans&body=Hi%20Ann,%0D%0A"
+                                           "%0D%0A%20%20Noon%3F%0D%0ABob"}));
+  auto request = TakeHandOffFile(file);
+  ASSERT_TRUE(request.has_value());
+  OpenComposeForRequest(*request);
+  ASSERT_EQ(TfrmCompose::OpenWindows().size(), 1u);
+  TfrmCompose* w = TfrmCompose::OpenWindows()[0];
+  EXPECT_EQ(S(w->edtTo->text()), "ann@example.org");
+  EXPECT_EQ(S(w->edtSubject->text()), "Lunch Plans");
+  EXPECT_EQ(S(w->RichEdit->toPlainText()).rfind("Hi Ann,\n\n  Noon?\nBob\n", 0), 0u)
+      << S(w->RichEdit->toPlainText());
+  EXPECT_FALSE(w->Modified()) << "an untouched request closes without asking";
 }
 
 TEST_F(ComposeWindowTest, NoAccountsWarnsWithoutBlocking) {
