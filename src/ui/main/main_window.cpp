@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -533,10 +536,7 @@ void TfrmMain::SetFullScreen(bool on) {
 void TfrmMain::closeEvent(QCloseEvent* event) {
   RunGuarded([&] {
     // The close query.
-    if (TasksRunning()) {
-      // Exit stops the running task (its socket gives up at once); the
-      // window shows how the run ended.
-      if (TasksWindow && TasksWindow->CurrentRow >= 0) TasksWindow->StopAtThisTask();
+    if (TasksRunning() && !StopRunForExit()) {
       if (TasksWindow)
         TasksWindow->View().ShowWindow(true);
       else
@@ -566,6 +566,28 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     if (TrayIcon) TrayIcon->hide();
     event->accept();
   });
+}
+
+bool TfrmMain::StopRunForExit() {
+  if (!TasksWindow || TasksWindow->CurrentRow < 0 || stopping_for_exit_) return false;
+  // The socket sees the stop within a second or so; the events that end the
+  // run keep coming meanwhile.
+  stopping_for_exit_ = true;
+  TasksWindow->StopAtThisTask();
+  QEventLoop loop;
+  QElapsedTimer waited;
+  waited.start();
+  QTimer poll;
+  connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (!TasksWindow || TasksWindow->CurrentRow < 0 || waited.elapsed() > kExitWaitMs) loop.quit();
+  });
+  poll.start(20);
+  loop.exec();
+  stopping_for_exit_ = false;
+  if (TasksWindow && TasksWindow->CurrentRow >= 0) return false;
+  // The stopped run's window goes with the program.
+  if (TasksWindow) TasksWindow->Close();
+  return !TasksRunning();
 }
 
 void TfrmMain::ExitWithoutQuestions() {

@@ -167,6 +167,10 @@ class TfrmMain : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Exit while a run goes: stops the running task and waits (bounded) for
+  // the run to end, so one Exit is enough. False when no run was going or
+  // it did not end in time.
+  bool StopRunForExit();
   bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
 
@@ -254,6 +258,10 @@ class TfrmMain : public QMainWindow {
   bool full_screen_ = false;
   bool closing_ = false;
   bool exit_unasked_ = false;
+  bool stopping_for_exit_ = false;
+  // Stopping takes the socket up to two seconds; a run still going after
+  // this stays and the window with it.
+  static constexpr int kExitWaitMs = 5000;
   bool selecting_ = false;        // a selection is being mirrored
   bool selection_detached_ = false;  // rows are being dragged
   int fill_generation_ = 0;

@@ -21,6 +21,10 @@
 #include <QTextDocument>
 #include <QTreeView>
 
+#include <atomic>
+#include <chrono>
+
+#include "accounts/account_settings.h"
 #include "contacts/contact_groups.h"
 #include "contacts/contact_store.h"
 #include "platform/file_system.h"
@@ -31,8 +35,12 @@
 #include "store/ref_list.h"
 #include "store/store_lock.h"
 #include "store/store_ui.h"
+#include "test_support/fake_server.h"
 #include "test_support/recording_error_sink.h"
 #include "test_support/temp_dir.h"
+#include "transport/fetch_mail_task.h"
+#include "transport/task.h"
+#include "transport/task_queue.h"
 #include "ui/contacts/contacts_ui_qt.h"
 #include "ui/prompts/empty_trash_dialog.h"
 #include "ui/main/main_error_guard.h"
@@ -539,6 +547,50 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileTasksRunThenSavesTheState) {
   EXPECT_TRUE(OptionsIni->ReadBool("MainWnd", "WorkingOffline", false));
   EXPECT_TRUE(OptionsIni->SectionExists("MainWndColumns"));
   EXPECT_TRUE(OptionsIni->ValueExists("MainWnd", "LeftPaneWidth"));
+}
+
+// A server that answers the greeting and then nothing: one Exit (or the
+// window's X) stops the fetch, waits for its run to end and closes.
+TEST_F(MainWindowTest, OneExitStopsAStalledRunAndCloses) {
+  AddAccount("Home");
+  for (bool by_menu : {true, false}) {
+    SCOPED_TRACE(by_menu ? "File > Exit" : "the window's close");
+    std::atomic<bool> stop{false};
+    FakeServer silent([&](FakePeer& peer) {
+      peer.Send("+OK ready\r\n");
+      while (!stop) peer.Pause(50);
+    });
+    cAccountSettings s;
+    s.Email = "home@example.test";
+    s.POP3Addr = "127.0.0.1";
+    s.POP3Port = std::to_string(silent.port());
+    s.POP3UserName = "home";
+    s.POP3Password = "secret";
+    s.POP3Timeout = "60";
+    SaveAccount("Home", s);
+    TfrmMain& w = Open();
+    w.show();
+    auto* fetch = new cPOP3Task_FetchMail();
+    fetch->SetTaskParams("Home", true, false);
+    fetch->QueueTask();
+    // Let the task reach its wait on the server.
+    WaitUntil([] { return false; }, 500);
+    ASSERT_TRUE(TasksWindow && TasksWindow->CurrentRow >= 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    if (by_menu)
+      w.Command("mnuFile_Exit")->trigger();
+    else
+      w.close();
+    EXPECT_FALSE(w.isVisible()) << "one request is enough";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(TasksWindow, nullptr);
+    EXPECT_TRUE(FileExists(MailboxesFile())) << "the close ran in full";
+    stop = true;
+    EXPECT_TRUE(cTask::WaitForThreads(10000));
+    win_.reset();
+    RemoveFile(MailboxesFile());
+  }
 }
 
 TEST_F(MainWindowTest, ColumnLayoutSurvivesAReopen) {
