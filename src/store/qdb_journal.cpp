@@ -142,15 +142,15 @@ std::unique_ptr<JournalWriter> JournalWriter::Continue(StoreFileSystem& fs, cons
   return std::unique_ptr<JournalWriter>(new JournalWriter(std::move(file), path, valid_length));
 }
 
-void JournalWriter::ZeroAhead(int64_t end) {
+void JournalWriter::ZeroAhead(int64_t end, bool sync) {
   if (end <= zeros_end_) return;
   const int64_t to = std::max(end, zeros_end_ + kZeroAhead);
-  WriteSynced(zeros_end_, std::string(static_cast<size_t>(to - zeros_end_), '\0'));
+  Write(zeros_end_, std::string(static_cast<size_t>(to - zeros_end_), '\0'), sync);
   zeros_end_ = to;
 }
 
-void JournalWriter::WriteSynced(int64_t at, const std::string& bytes) {
-  if (file_->WriteAt(at, bytes.data(), bytes.size()) && file_->Sync()) return;
+void JournalWriter::Write(int64_t at, const std::string& bytes, bool sync) {
+  if (file_->WriteAt(at, bytes.data(), bytes.size()) && (!sync || file_->Sync())) return;
   const int e = errno;
   // Leave nothing after the last record for the next append to follow.
   file_->Truncate(end_);
@@ -159,7 +159,7 @@ void JournalWriter::WriteSynced(int64_t at, const std::string& bytes) {
   Fail(path_);
 }
 
-void JournalWriter::Append(const JournalRecord& record) {
+void JournalWriter::Append(const JournalRecord& record, bool sync) {
   if (record.key.size() > 255) throw EQDBIndexError(FormatQdbMessage(qdb_msg::kInvalidKey, record.key));
   std::string payload;
   payload.reserve(2 + record.key.size() + record.body.size());
@@ -174,8 +174,8 @@ void JournalWriter::Append(const JournalRecord& record) {
   PutU32(bytes, Crc32c(payload.data(), payload.size()));
   bytes += payload;
   // Zeros after the record too, so the next read stops right after it.
-  ZeroAhead(end_ + static_cast<int64_t>(bytes.size()) + 8);
-  WriteSynced(end_, bytes);
+  ZeroAhead(end_ + static_cast<int64_t>(bytes.size()) + 8, sync);
+  Write(end_, bytes, sync);
   end_ += static_cast<int64_t>(bytes.size());
 }
 

@@ -70,17 +70,19 @@ class JournalWriter {
                                                  int64_t valid_length);
 
   // Writes one record and syncs it: once this returns, it survives a crash.
-  void Append(const JournalRecord& record);
+  // Without `sync` the record is written only; the next synced append (or a
+  // container written over the journal) makes it durable with the rest.
+  void Append(const JournalRecord& record, bool sync = true);
   // The end of the last record.
   int64_t Size() const { return end_; }
 
  private:
   JournalWriter(std::unique_ptr<StoreFile> file, std::string path, int64_t end)
       : file_(std::move(file)), path_(std::move(path)), end_(end), zeros_end_(end) {}
-  // Makes sure zeros are on disk up to at least `end`.
-  void ZeroAhead(int64_t end);
-  // Writes and syncs; on failure cuts the file back to the last record.
-  void WriteSynced(int64_t at, const std::string& bytes);
+  // Makes sure zeros are in the file up to at least `end`.
+  void ZeroAhead(int64_t end, bool sync);
+  // Writes (and syncs); on failure cuts the file back to the last record.
+  void Write(int64_t at, const std::string& bytes, bool sync);
   std::unique_ptr<StoreFile> file_;
   std::string path_;
   int64_t end_;

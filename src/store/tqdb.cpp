@@ -289,6 +289,14 @@ void TQDB::ApplyJournalRecord(const JournalRecord& record) {
   }
 }
 
+namespace {
+thread_local int journal_sync_deferrals = 0;
+}  // namespace
+
+JournalSyncDeferral::JournalSyncDeferral() { ++journal_sync_deferrals; }
+JournalSyncDeferral::~JournalSyncDeferral() { --journal_sync_deferrals; }
+bool JournalSyncDeferral::Active() { return journal_sync_deferrals > 0; }
+
 void TQDB::JournalChange(JournalOp op, const TKey& key, std::string_view data) {
   if (!journaled_ || journal_paused_ || read_only_) return;
   if (!journal_) {
@@ -299,7 +307,7 @@ void TQDB::JournalChange(JournalOp op, const TKey& key, std::string_view data) {
   }
   JournalRecord r{op, key, std::string(data)};
   Encipher(r.body, password_);
-  journal_->Append(r);
+  journal_->Append(r, !JournalSyncDeferral::Active());
 }
 
 int64_t TQDB::WriteContainer() {

@@ -38,6 +38,20 @@ enum class TProgressOrigin {
   poCompressing = 5,
 };
 
+// While one lives on a thread, journal records that thread writes are not
+// synced one by one. For work that makes its changes durable itself before
+// it relies on them (a fetch flushes its mailboxes before QUIT lets the
+// server delete anything); other threads' changes still sync as they return,
+// and their sync carries the deferred records along.
+class JournalSyncDeferral {
+ public:
+  JournalSyncDeferral();
+  ~JournalSyncDeferral();
+  JournalSyncDeferral(const JournalSyncDeferral&) = delete;
+  JournalSyncDeferral& operator=(const JournalSyncDeferral&) = delete;
+  static bool Active();
+};
+
 class TQDB;
 using TNotifyEvent = std::function<void(TQDB& sender)>;
 // Receives the password by reference (initially empty) and fills it in.

@@ -185,6 +185,9 @@ bool cPOP3Task_FetchMail::FlushMailboxes() {
 
 bool cPOP3Task_FetchMail::StoreIn(const std::string& path) {
   TQDB* qdb = GetTaskMailbox(path);
+  // The flush before QUIT makes the run's mail durable at once; a sync per
+  // message would only slow the fetch down.
+  JournalSyncDeferral deferred;
   return qdb && TaskAddMessage(qdb, current_message_);
 }
 

@@ -2,11 +2,14 @@
 // a foreign journal refused, and every append surviving a power cut.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/file_system.h"
 #include "store/crc32c.h"
 #include "store/power_cut_file_system.h"
 #include "store/qdb_errors.h"
 #include "store/qdb_journal.h"
+#include "store/tqdb.h"
 #include "test_support/temp_dir.h"
 
 namespace qm {
@@ -143,6 +146,51 @@ TEST(JournalPowerCutTest, WhatAppendReturnedSurvives) {
   JournalContents c = ReadJournal(fs, path, 7);
   ASSERT_EQ(c.status, JournalContents::kOk);
   EXPECT_TRUE(Same(c.records, {kRecords[0], kRecords[1]}));
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// A record appended without a sync may go with a power cut, but never takes
+// a synced one with it, and the next synced append makes it durable too.
+TEST(JournalPowerCutTest, UnsyncedRecordsBecomeDurableWithTheNextSyncedOne) {
+  PowerCutFileSystem fs;
+  const std::string path = "/box/a.zqf.journal";
+  auto w = JournalWriter::Create(fs, path, 7);
+  w->Append(kRecords[0]);
+  w->Append(kRecords[1], false);
+  fs.PowerCut();
+  JournalContents c = ReadJournal(fs, path, 7);
+  ASSERT_EQ(c.status, JournalContents::kOk);
+  EXPECT_TRUE(Same(c.records, {kRecords[0]}));
+
+  auto again = JournalWriter::Continue(fs, path, c.valid_length);
+  again->Append(kRecords[1], false);
+  again->Append(kRecords[2]);
+  fs.PowerCut();
+  c = ReadJournal(fs, path, 7);
+  ASSERT_EQ(c.status, JournalContents::kOk);
+  EXPECT_TRUE(Same(c.records, {kRecords[0], kRecords[1], kRecords[2]}));
+}
+
+// The deferral holds only on the thread that made it, and only while it lives.
+TEST(JournalSyncDeferralTest, HoldsOnItsOwnThreadForItsLifetime) {
+  EXPECT_FALSE(JournalSyncDeferral::Active());
+  {
+    JournalSyncDeferral outer;
+    EXPECT_TRUE(JournalSyncDeferral::Active());
+    bool other_thread = true;
+    std::thread([&] { other_thread = JournalSyncDeferral::Active(); }).join();
+    EXPECT_FALSE(other_thread);
+    {
+      JournalSyncDeferral inner;
+    }
+    EXPECT_TRUE(JournalSyncDeferral::Active());
+  }
+  EXPECT_FALSE(JournalSyncDeferral::Active());
 }
 
 }  // namespace
