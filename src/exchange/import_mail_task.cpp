@@ -6,6 +6,7 @@
 #include "exchange/import_plan.h"
 #include "exchange/mail_places.h"
 #include "shell/report_error.h"
+#include "store/tqdb.h"
 #include "transport/task_queue.h"
 
 namespace qm {
@@ -43,6 +44,9 @@ bool cImportMailTask::RunTask() {
   LogLine("Importing " + source_ + ": " + std::to_string(units.size()) + " mailbox(es)", kLogBlack);
   SetProgressMaximum(1000);
 
+  // The importer flushes its mailboxes every few seconds and at the end;
+  // a sync per message in between would only slow it down.
+  JournalSyncDeferral deferred;
   cMailImporter importer(options_);
   importer.OnReport = [this](const std::string& line) {
     LogLine(line, kLogBlue);
