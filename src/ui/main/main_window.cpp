@@ -203,6 +203,8 @@ void TfrmMain::CreatePanes() {
   lstMsgs->header()->setSectionsMovable(true);
   lstMsgs->header()->setStretchLastSection(false);
   lstMsgs->header()->setSectionResizeMode(clnAttachments, QHeaderView::Fixed);
+  // Subject takes what the other columns leave; its stored width no longer rules.
+  lstMsgs->header()->setSectionResizeMode(clnSubject, QHeaderView::Stretch);
   lstMsgs->header()->setMinimumSectionSize(20);
   for (int c = 0; c < kMsgColumnCount; ++c)
     lstMsgs->header()->resizeSection(c, DesignColumnWidth(c, lstMsgs->fontMetrics()));
@@ -305,6 +307,12 @@ void TfrmMain::RestoreLayout() {
   // A layout saved on a larger screen must not leave the window out of reach.
   if (QScreen* screen = QApplication::primaryScreen()) {
     QRect avail = screen->availableGeometry();
+    // First start: the designed size is tiny on today's screens.
+    if (!ini || !ini->ValueExists("MainWnd", "Width")) {
+      r.setSize(QSize(std::max(std::min(kDesignWidth, avail.width()), avail.width() * 2 / 3),
+                      std::max(std::min(kDesignHeight, avail.height()), avail.height() * 2 / 3)));
+      r.moveCenter(avail.center());
+    }
     r.setWidth(std::min(r.width(), avail.width()));
     r.setHeight(std::min(r.height(), avail.height()));
     if (!avail.intersects(r)) r.moveTopLeft(avail.topLeft());

@@ -21,6 +21,7 @@
 #include "shell/text_utils.h"
 #include "ui/viewer/attachment_pane.h"
 #include "ui/compose/compose_entry.h"
+#include "ui/widgets/font_setting.h"
 #include "ui/widgets/html_display.h"
 #include "ui/viewer/message_properties.h"
 #include "ui/widgets/open_link.h"
@@ -271,10 +272,7 @@ void TfraMessageViewer::ApplySettings() {
 
   FontDesc font;
   if (OptionsIni) LoadFont(*OptionsIni, font, "MsgPreviewFont");
-  QFont qfont(Q(font.name), font.size > 0 ? font.size : 8);
-  qfont.setBold(font.bold);
-  qfont.setItalic(font.italic);
-  qfont.setUnderline(font.underline);
+  const QFont qfont = ToQFont(font);
   MsgViewer->document()->setDefaultFont(qfont);
   MsgViewer->setFont(qfont);
 

@@ -36,8 +36,21 @@ QColor ColourFromSetting(int value) { return QColor(value & 0xFF, (value >> 8) &
 
 QFont ToQFont(const FontDesc& font, const QFont& base) {
   QFont f = base;
-  if (font.name != "MS Sans Serif") f.setFamily(Q(font.name));
-  if (font.size > 0) f.setPointSize(font.size);
+  const QString family = Q(font.name);
+  if (!family.isEmpty() && QFontDatabase::hasFamily(family)) {
+    f.setFamily(family);
+    if (font.size > 0) f.setPointSize(font.size);
+  } else {
+    // A name this system lacks (the stored default among them) would get
+    // whatever fontconfig substitutes at a size chosen for another screen;
+    // the desktop's own font at its own size reads as the user expects.
+    const QFont desktop;
+    f.setFamilies({desktop.family()});
+    if (desktop.pointSizeF() > 0)
+      f.setPointSizeF(desktop.pointSizeF());
+    else
+      f.setPixelSize(desktop.pixelSize());
+  }
   f.setBold(font.bold);
   f.setItalic(font.italic);
   f.setUnderline(font.underline);

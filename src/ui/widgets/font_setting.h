@@ -13,9 +13,10 @@ namespace qm {
 // A stored colour, red in the low byte.
 QColor ColourFromSetting(int value);
 
-// Name, size, style and character set over `base`. The designers' "MS Sans
-// Serif" is no font here, so `base`'s family stays. A character set the
-// named font does not cover adds a font that does as its fallback.
+// Name, size, style and character set over `base`. A name the system lacks
+// (such as the stored default "MS Sans Serif") gives the desktop's font at
+// the desktop's size instead. A character set the font does not cover adds
+// a font that does as its fallback.
 QFont ToQFont(const FontDesc& font, const QFont& base = QFont());
 
 // The font, and its colour as the widget's text colour. A negative colour

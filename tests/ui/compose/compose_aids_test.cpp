@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -329,6 +330,8 @@ TEST_F(ComposeAidsTest, LockPanelsShowTheKeyboardWhenOpenedAndWhenActivated) {
 TEST_F(ComposeAidsTest, StoredFontsBringTheirColours) {
   OptionsIni->WriteBool("Message", "InsertDefSig", false);
   OptionsIni->WriteInteger("MsgCompFont", "Colour", 0x0000C0);      // dark red
+  ASSERT_FALSE(QFontDatabase::families().isEmpty());  // a name the system lacks takes the desktop's size
+  OptionsIni->WriteString("MsgCompFont", "Name", S(QFontDatabase::families().first()));
   OptionsIni->WriteInteger("MsgCompFont", "Size", 13);
   OptionsIni->WriteInteger("MainWindowFont", "Colour", 0x008000);   // green
   OptionsIni->WriteBool("MainWindowFont", "Italic", true);

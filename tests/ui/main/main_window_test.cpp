@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QTreeWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
@@ -598,21 +600,78 @@ TEST_F(MainWindowTest, ColumnLayoutSurvivesAReopen) {
   TfrmMain& w = Open();
   QHeaderView* h = w.lstMsgs->header();
   h->moveSection(h->visualIndex(clnSize), 0);
-  h->resizeSection(clnSubject, 222);
+  h->resizeSection(clnAuthor, 222);
   h->setSortIndicator(clnSubject, Qt::AscendingOrder);
   ASSERT_TRUE(w.close());
   win_.reset();
   TfrmMain& again = Open();
   QHeaderView* h2 = again.lstMsgs->header();
   EXPECT_EQ(h2->logicalIndex(0), clnSize);
-  EXPECT_EQ(h2->sectionSize(clnSubject), 222);
+  EXPECT_EQ(h2->sectionSize(clnAuthor), 222);
   EXPECT_EQ(h2->sortIndicatorSection(), clnSubject);
   EXPECT_EQ(h2->sortIndicatorOrder(), Qt::AscendingOrder);
   EXPECT_TRUE(h2->isSectionHidden(clnTo)) << "the column mode of an Inbox still rules To";
 }
 
+TEST_F(MainWindowTest, FirstStartCentresALargeWindowAndAStoredPlaceIsKept) {
+  AddAccount("Home");
+  QScreen* screen = QApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QRect avail = screen->availableGeometry();
+  {
+    TfrmMain& w = Open();
+    const QRect r = w.geometry();
+    EXPECT_GE(r.width(), avail.width() * 2 / 3);
+    EXPECT_GE(r.height(), avail.height() * 2 / 3);
+    EXPECT_TRUE(avail.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    EXPECT_LE(std::abs(r.center().x() - avail.center().x()), 1);
+    EXPECT_LE(std::abs(r.center().y() - avail.center().y()), 1);
+    win_.reset();
+  }
+  OptionsIni->WriteInteger("MainWnd", "Left", avail.left() + 30);
+  OptionsIni->WriteInteger("MainWnd", "Top", avail.top() + 40);
+  OptionsIni->WriteInteger("MainWnd", "Width", 500);
+  OptionsIni->WriteInteger("MainWnd", "Height", 400);
+  EXPECT_EQ(Open().geometry(), QRect(avail.left() + 30, avail.top() + 40, 500, 400));
+}
+
+TEST_F(MainWindowTest, SubjectFillsTheListAndTheOtherWidthsSurviveAReopen) {
+  AddAccount("Home");
+  auto shown = [this]() -> TfrmMain& {
+    TfrmMain& w = Open();
+    w.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QApplication::processEvents();
+    return w;
+  };
+  auto filled = [](QTreeView* list) {
+    int sum = 0;
+    for (int c = 0; c < kMsgColumnCount; ++c)
+      if (!list->header()->isSectionHidden(c)) sum += list->header()->sectionSize(c);
+    return sum;
+  };
+  TfrmMain& w = shown();
+  QHeaderView* h = w.lstMsgs->header();
+  h->resizeSection(clnAuthor, 150);
+  QApplication::processEvents();
+  EXPECT_EQ(filled(w.lstMsgs), w.lstMsgs->viewport()->width());
+  const int subject = h->sectionSize(clnSubject);
+  w.resize(w.width() + 120, w.height());
+  QApplication::processEvents();
+  EXPECT_EQ(filled(w.lstMsgs), w.lstMsgs->viewport()->width());
+  EXPECT_GT(h->sectionSize(clnSubject), subject) << "a wider window widens Subject";
+  EXPECT_EQ(h->sectionSize(clnAuthor), 150);
+  ASSERT_TRUE(w.close());
+  win_.reset();
+  TfrmMain& again = shown();
+  EXPECT_EQ(again.lstMsgs->header()->sectionSize(clnAuthor), 150);
+  EXPECT_EQ(filled(again.lstMsgs), again.lstMsgs->viewport()->width());
+}
+
 TEST_F(MainWindowTest, ListsTakeTheStoredFontWithItsColour) {
   AddAccount("Home");
+  ASSERT_FALSE(QFontDatabase::families().isEmpty());
+  OptionsIni->WriteString("MainWindowFont", "Name", S(QFontDatabase::families().first()));
   OptionsIni->WriteInteger("MainWindowFont", "Size", 14);
   OptionsIni->WriteInteger("MainWindowFont", "Colour", 0x00A000);  // green
   OptionsIni->WriteBool("MainWindowFont", "Bold", true);
