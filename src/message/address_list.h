@@ -14,7 +14,7 @@ namespace qm {
 
 struct MailAddress {
   std::string name;     // display name, unquoted and decoded (UTF-8); may be empty
-  std::string address;  // the addr-spec, without angle brackets; may lack an "@"
+  std::string address;  // local-part@domain, without angle brackets; may lack an "@"
 };
 
 // Every mailbox of the list in order; groups give their members (an empty

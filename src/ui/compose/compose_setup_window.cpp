@@ -20,6 +20,7 @@
 #include "store/ref_list.h"
 #include "ui/compose/compose_setup.h"
 #include "ui/compose/compose_window.h"
+#include "ui/widgets/font_setting.h"
 #include "ui/widgets/qt_text.h"
 
 namespace qm {
@@ -35,9 +36,6 @@ bool OptBool(const char* section, const char* key, bool def) {
 int OptInt(const char* section, const char* key, int def) {
   return OptionsIni ? OptionsIni->ReadInteger(section, key, def) : def;
 }
-
-// 0x00BBGGRR as a colour.
-QColor ColourOf(int value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
 
 // Reads a stored message by reference. `opened` tells whether its mailbox
 // could be opened at all.
@@ -60,8 +58,8 @@ void TfrmCompose::SetEditorBody(const StringList& lines, const std::vector<int>&
   RichEdit->clear();
   QTextCursor c(RichEdit->document());
   QTextCharFormat normal;
-  QColor single = ColourOf(OptInt("Colours", "SingleQuote", 3827653));
-  QColor dbl = ColourOf(OptInt("Colours", "DoubleQuote", 10485760));
+  QColor single = ColourFromSetting(OptInt("Colours", "SingleQuote", 3827653));
+  QColor dbl = ColourFromSetting(OptInt("Colours", "DoubleQuote", 10485760));
   for (size_t i = 0; i < lines.size(); ++i) {
     QTextCharFormat f = normal;
     int level = i < levels.size() ? levels[i] : 0;

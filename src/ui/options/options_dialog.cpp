@@ -38,7 +38,6 @@ const char* const kSectionProp = "qmSection";
 const char* const kDefaultProp = "qmDefault";
 const char* const kFontSections[4] = {"MainWindowFont", "MsgPreviewFont", "MsgCompFont", "PrintingFont"};
 
-QColor ToQColor(int c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 int FromQColor(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
 
 std::string Key(const QObject* control) { return S(control->objectName()).substr(3); }
@@ -120,7 +119,7 @@ TColourPanel::TColourPanel(const char* name, int designed_colour, QWidget* paren
 void TColourPanel::SetColour(int colour) {
   colour_ = colour;
   QPalette p = palette();
-  p.setColor(QPalette::Window, ToQColor(colour));
+  p.setColor(QPalette::Window, ColourFromSetting(colour));
   setPalette(p);
 }
 
@@ -349,7 +348,7 @@ void TfrmOptions::BuildPages() {
   for (TColourPanel* panel : {pnlSingleQuote, pnlDoubleQuote, PreviewPaneBackground, LinkColour,
                               HeaderPaneBackground, SubjectHeaderColour, FromHeaderColour, MailToHeaderColour})
     connect(panel, &TColourPanel::Clicked, this, [this, panel] {
-      ColourChosen(panel, QColorDialog::getColor(ToQColor(panel->Colour()), this));
+      ColourChosen(panel, QColorDialog::getColor(ColourFromSetting(panel->Colour()), this));
     });
 
   // Folders.
@@ -537,7 +536,7 @@ void TfrmOptions::ShowSample(int which) {
   sample->setText(Q(FontSampleText(fonts[which])));
   sample->setFont(ToQFont(fonts[which]));
   QPalette p = sample->palette();
-  p.setColor(QPalette::WindowText, ToQColor(fonts[which].colour));
+  p.setColor(QPalette::WindowText, ColourFromSetting(fonts[which].colour));
   sample->setPalette(p);
 }
 

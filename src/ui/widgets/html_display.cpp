@@ -103,11 +103,11 @@ QVariant THtmlDisplay::loadResource(int type, const QUrl& name) {
   if (scheme == "data") {
     if (type != QTextDocument::ImageResource) return QTextBrowser::loadResource(type, name);
     // Decoded here rather than by the document, so that the budget applies.
-    QByteArray spec = name.toEncoded(QUrl::RemoveScheme);
-    int comma = spec.indexOf(',');
+    QByteArray rest = name.toEncoded(QUrl::RemoveScheme);
+    int comma = rest.indexOf(',');
     if (comma < 0) return ImagePlaceholder();
-    QByteArray payload = QByteArray::fromPercentEncoding(spec.mid(comma + 1));
-    if (spec.left(comma).toLower().endsWith(";base64")) payload = QByteArray::fromBase64(payload);
+    QByteArray payload = QByteArray::fromPercentEncoding(rest.mid(comma + 1));
+    if (rest.left(comma).toLower().endsWith(";base64")) payload = QByteArray::fromBase64(payload);
     QBuffer buffer(&payload);
     QImageReader reader(&buffer);
     return ReadImageWithinBudget(reader);
