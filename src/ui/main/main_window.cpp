@@ -577,7 +577,15 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 bool TfrmMain::StopRunForExit() {
-  if (!TasksWindow || TasksWindow->CurrentRow < 0 || stopping_for_exit_) return false;
+  if (!TasksWindow || stopping_for_exit_) return false;
+  if (TasksWindow->CurrentRow < 0) {
+    // The run has ended and its window only shows what went wrong. The user's
+    // Exit shows it first; a signal or the logout has nobody to show it to,
+    // and a program that stays would be killed without its close.
+    if (!exit_unasked_) return false;
+    TasksWindow->Close();
+    return !TasksRunning();
+  }
   // The socket sees the stop within a second or so; the events that end the
   // run keep coming meanwhile.
   stopping_for_exit_ = true;

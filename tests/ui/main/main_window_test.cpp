@@ -595,6 +595,39 @@ TEST_F(MainWindowTest, OneExitStopsAStalledRunAndCloses) {
   }
 }
 
+// A run that ended in errors keeps its window open. The user's Exit shows it
+// and waits; a signal or the logout closes it and the program ends.
+TEST_F(MainWindowTest, AnEndedRunsErrorWindowStopsTheUsersExitButNotASignal) {
+  AddAccount("Home");
+  FakeServer refusing([](FakePeer& peer) {
+    peer.Send("-ERR not today\r\n");
+    peer.Close();
+  });
+  cAccountSettings s;
+  s.Email = "home@example.test";
+  s.POP3Addr = "127.0.0.1";
+  s.POP3Port = std::to_string(refusing.port());
+  s.POP3UserName = "home";
+  s.POP3Password = "secret";
+  SaveAccount("Home", s);
+  TfrmMain& w = Open();
+  w.show();
+  auto* fetch = new cPOP3Task_FetchMail();
+  fetch->SetTaskParams("Home", false, false);
+  fetch->QueueTask();
+  ASSERT_TRUE(WaitUntil([] { return TasksWindow && TasksWindow->CurrentRow < 0 && TasksWindow->HasErrors; }, 10000));
+
+  w.Command("mnuFile_Exit")->trigger();
+  EXPECT_TRUE(w.isVisible()) << "the errors are shown before the user leaves";
+  ASSERT_NE(TasksWindow, nullptr);
+
+  w.ExitWithoutQuestions();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(TasksWindow, nullptr);
+  EXPECT_TRUE(FileExists(MailboxesFile())) << "the close ran in full";
+  EXPECT_TRUE(cTask::WaitForThreads(10000));
+}
+
 TEST_F(MainWindowTest, ColumnLayoutSurvivesAReopen) {
   AddAccount("Home");
   TfrmMain& w = Open();
