@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -24,6 +24,7 @@
 #include "shell/remote_content_senders.h"
 #include "test_support/temp_dir.h"
 #include "ui/test_support_ui.h"
+#include "ui/viewer/plain_png.h"
 #include "ui/viewer/message_viewer_frame.h"
 #include "ui/viewer/message_viewer_window.h"
 #include "ui/viewer/print_message.h"
@@ -34,16 +35,6 @@
 
 namespace qm {
 namespace {
-
-QByteArray Png(int w, int h) {
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(Qt::darkCyan);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return png;
-}
 
 // A web server on 127.0.0.1 that answers from a table of paths and keeps
 // every request it was sent.
@@ -126,9 +117,9 @@ class RemoteContentTest : public ::testing::Test {
   void SetUp() override {
     InitialisePaths(dir.path());
     saved_limits_ = TRemoteImageLoader::DefaultLimits();
-    web.answers["/logo.png"] = TLoopbackWeb::Ok(Png(20, 10));
-    web.answers["/pixel.gif"] = TLoopbackWeb::Ok(Png(1, 1));
-    web.answers["/bg.png"] = TLoopbackWeb::Ok(Png(4, 4));
+    web.answers["/logo.png"] = TLoopbackWeb::Ok(PlainPng(20, 10));
+    web.answers["/pixel.gif"] = TLoopbackWeb::Ok(PlainPng(1, 1));
+    web.answers["/bg.png"] = TLoopbackWeb::Ok(PlainPng(4, 4));
   }
   void TearDown() override {
     TRemoteImageLoader::DefaultLimits() = saved_limits_;
@@ -256,7 +247,7 @@ TEST_F(RemoteContentTest, NothingIsFetchedUntilTheUserLoadsTheMessage) {
 
 TEST_F(RemoteContentTest, AlwaysForThisSenderLoadsTheirNextMessageAtOnceAfterARestart) {
   // The server sets a cookie; no later request may carry it.
-  web.answers["/logo.png"] = TLoopbackWeb::Ok(Png(20, 10), "image/png", "Set-Cookie: reader=ann; Path=/\r\n");
+  web.answers["/logo.png"] = TLoopbackWeb::Ok(PlainPng(20, 10), "image/png", "Set-Cookie: reader=ann; Path=/\r\n");
   {
     TfraMessageViewer frame;
     frame.show();
@@ -293,10 +284,10 @@ TEST_F(RemoteContentTest, AlwaysForThisSenderLoadsTheirNextMessageAtOnceAfterARe
 
 TEST_F(RemoteContentTest, FailedFetchesKeepThePlaceholderAndNeverReachOtherSchemes) {
   TRemoteImageLoader::DefaultLimits().image_bytes = 64 * 1024;
-  const QByteArray big = Png(20, 10) + QByteArray(200 * 1024, '\0');
+  const QByteArray big = PlainPng(20, 10) + QByteArray(200 * 1024, '\0');
   web.answers["/to-file"] = TLoopbackWeb::Redirect("file:///etc/hostname");
   web.answers["/to-ftp"] = TLoopbackWeb::Redirect("ftp://127.0.0.1/logo.png");
-  web.answers["/to-data"] = TLoopbackWeb::Redirect("data:image/png;base64," + Png(20, 10).toBase64());
+  web.answers["/to-data"] = TLoopbackWeb::Redirect("data:image/png;base64," + PlainPng(20, 10).toBase64());
   web.answers["/to-logo"] = TLoopbackWeb::Redirect(web.Url("/logo.png"));
   web.answers["/loop"] = TLoopbackWeb::Redirect(web.Url("/loop2"));
   web.answers["/loop2"] = TLoopbackWeb::Redirect(web.Url("/loop"));
@@ -368,9 +359,38 @@ TEST_F(RemoteContentTest, ASlowServerNeitherFreezesTheWindowNorHoldsTheImagesFor
   }
 }
 
+TEST_F(RemoteContentTest, ImagesArrivingKeepTheReadersPlaceAndNeverReachTheNextMessage) {
+  web.answers["/silent.png"] = "";
+  std::string html = "<p><img src=\"" + web.Url("/logo.png").toStdString() + "\"></p>";
+  for (int i = 0; i < 200; ++i) html += "<p>Paragraph " + std::to_string(i) + "</p>";
+  html += "<img src=\"" + web.Url("/silent.png").toStdString() + "\" alt=\"Late\">";
+  TfraMessageViewer frame;
+  frame.resize(500, 300);
+  frame.show();
+  frame.DisplayMessage(HtmlMessage("news@shop.example", html));
+  QTest::qWait(50);
+  QScrollBar* bar = frame.MsgViewer->verticalScrollBar();
+  bar->setValue(bar->maximum() / 2);
+  const int place = bar->value();
+  ASSERT_GT(place, 0);
+  frame.btnLoadRemoteContentClick();
+  ASSERT_TRUE(WaitUntil([&] { return ShownImages(frame.MsgViewer).front().second == QSize(20, 10); }, 5000));
+  EXPECT_EQ(bar->value(), place);
+
+  // Another message while one image is still on its way.
+  frame.DisplayMessage(HtmlMessage("news@shop.example", "<p>Next <img src=\"" + web.Url("/pixel.gif").toStdString() +
+                                                            "\" alt=\"Next\"></p>"));
+  EXPECT_EQ(frame.RemoteLoader(), nullptr);
+  EXPECT_TRUE(frame.pnlRemoteContent->isVisible());
+  Pump(400);
+  EXPECT_EQ(web.Count("/pixel.gif"), 0);
+  EXPECT_EQ(frame.MsgViewer->blocked_images(), 1);
+  EXPECT_EQ(bar->value(), 0);
+}
+
 TEST_F(RemoteContentTest, RemoteImagesShareTheDecodingBudgetOfTheMessage) {
   // 9 megapixels each, a few kilobytes as PNG; the sixth is past the budget.
-  web.answers["/huge.png"] = TLoopbackWeb::Ok(Png(3000, 3000));
+  web.answers["/huge.png"] = TLoopbackWeb::Ok(PlainPng(3000, 3000));
   std::string html;
   for (int i = 0; i < 6; ++i) html += "<img src=\"" + web.Url("/huge.png?n=" + QByteArray::number(i)).toStdString() + "\">";
   for (int i = 0; i < 6; ++i) web.answers["/huge.png?n=" + QByteArray::number(i)] = web.answers["/huge.png"];
