@@ -52,8 +52,7 @@ class TfraMessageViewer : public QWidget {
   // at once for a sender on the allow-list.
   void btnLoadRemoteContentClick();
   void btnAlwaysRemoteContentClick();
-  // Fetching for the shown message has begun (and may have ended).
-  bool RemoteContentAllowed() const { return remote_allowed_; }
+  // The fetch for the shown message once allowed, else null.
   TRemoteImageLoader* RemoteLoader() const { return remote_loader_; }
 
   bool HasMessage() const { return has_message_; }
