@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QTimer>
 #include <functional>
 #include <map>
@@ -224,6 +226,11 @@ TEST_F(RemoteContentTest, NothingIsFetchedUntilTheUserLoadsTheMessage) {
   EXPECT_EQ(images[0].second, QSize(20, 10));
   EXPECT_EQ(images[1].second, QSize(1, 1));
   EXPECT_EQ(frame.MsgViewer->blocked_images(), 0);
+  QTextTable* table = nullptr;
+  for (QTextFrame* child : frame.MsgViewer->document()->rootFrame()->childFrames())
+    if (auto* t = qobject_cast<QTextTable*>(child)) table = t;
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->cellAt(0, 0).format().background().textureImage().size(), QSize(4, 4)) << "the cell's background";
   // Nothing that tells the sender where the mail was read, or by whom before.
   for (const auto& r : web.requests) {
     EXPECT_FALSE(r.head.toLower().contains("\r\nreferer:")) << r.head.toStdString();
