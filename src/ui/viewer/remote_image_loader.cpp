@@ -119,7 +119,9 @@ void TRemoteImageLoader::Done(QNetworkReply* reply, const QString& key) {
   const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
   if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
     const QByteArray data = reply->readAll();
-    if (data.size() <= limits_.image_bytes) {
+    // The last data may come with the end, before any progress said so.
+    Progress(reply, data.size());
+    if (data.size() <= limits_.image_bytes && received_ <= limits_.message_bytes) {
       emit ImageFetched(key, data);
     } else {
       ++failures_;

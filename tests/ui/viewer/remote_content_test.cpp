@@ -333,6 +333,24 @@ TEST_F(RemoteContentTest, FailedFetchesKeepThePlaceholderAndNeverReachOtherSchem
   }
 }
 
+TEST_F(RemoteContentTest, AMessageFetchesNoMoreThanItsCapAltogether) {
+  TRemoteImageLoader::DefaultLimits().image_bytes = 80 * 1024;
+  TRemoteImageLoader::DefaultLimits().message_bytes = 100 * 1024;
+  std::string html;
+  for (int i = 0; i < 3; ++i) {
+    const QByteArray path = "/part" + QByteArray::number(i) + ".png";
+    web.answers[path] = TLoopbackWeb::Ok(PlainPng(20, 10) + QByteArray(60 * 1024, '\0'));
+    html += "<img src=\"" + web.Url(path).toStdString() + "\" alt=\"Part\">";
+  }
+  TfraMessageViewer frame;
+  frame.show();
+  frame.DisplayMessage(HtmlMessage("news@shop.example", html));
+  frame.btnLoadRemoteContentClick();
+  ASSERT_TRUE(Finished(frame));
+  EXPECT_GE(frame.RemoteLoader()->Failures(), 2);
+  EXPECT_GE(frame.MsgViewer->blocked_images(), 2);
+}
+
 TEST_F(RemoteContentTest, ASlowServerNeitherFreezesTheWindowNorHoldsTheImagesForEver) {
   web.answers["/silent.png"] = "";
   web.trickle["/drip.png"] = true;
