@@ -6,18 +6,24 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "message/address_display.h"
 #include "message/line_wrap.h"
+#include "message/parse_message.h"
 #include "message/text_to_html.h"
 #include "platform/file_system.h"
 #include "shell/app_paths.h"
 #include "shell/command_line.h"
 #include "shell/font_settings.h"
+#include "shell/remote_content_senders.h"
+#include "shell/report_error.h"
 #include "shell/text_utils.h"
 #include "ui/viewer/attachment_pane.h"
 #include "ui/compose/compose_entry.h"
@@ -28,6 +34,7 @@
 #include "ui/widgets/qt_text.h"
 #include "ui/widgets/window_entry_points.h"
 #include "ui/viewer/message_link.h"
+#include "ui/viewer/remote_image_loader.h"
 
 namespace qm {
 
@@ -123,6 +130,35 @@ TfraMessageViewer::TfraMessageViewer(QWidget* parent, bool in_main_window)
   SetLabelColour(lblTo, ColourFromSetting(0xFF0000));       // blue
   pnlHeaders->installEventFilter(this);
 
+  // Palette roles only: the bar reads on light and dark desktops alike.
+  pnlRemoteContent = new QFrame(this);
+  pnlRemoteContent->setObjectName("pnlRemoteContent");
+  pnlRemoteContent->setAutoFillBackground(true);
+  pnlRemoteContent->setBackgroundRole(QPalette::ToolTipBase);
+  pnlRemoteContent->setForegroundRole(QPalette::ToolTipText);
+  lblRemoteContent = new QLabel("Remote content in this message is blocked", pnlRemoteContent);
+  lblRemoteContent->setObjectName("lblRemoteContent");
+  lblRemoteContent->setForegroundRole(QPalette::ToolTipText);
+  btnLoadRemoteContent = new QPushButton("Load for this message", pnlRemoteContent);
+  btnLoadRemoteContent->setObjectName("btnLoadRemoteContent");
+  btnAlwaysRemoteContent = new QPushButton("Always for this sender", pnlRemoteContent);
+  btnAlwaysRemoteContent->setObjectName("btnAlwaysRemoteContent");
+  {
+    auto* bar = new QHBoxLayout(pnlRemoteContent);
+    bar->setContentsMargins(6, 3, 6, 3);
+    bar->addWidget(lblRemoteContent, 1);
+    bar->addWidget(btnLoadRemoteContent);
+    bar->addWidget(btnAlwaysRemoteContent);
+  }
+  pnlRemoteContent->hide();
+  connect(btnLoadRemoteContent, &QPushButton::clicked, this, &TfraMessageViewer::btnLoadRemoteContentClick);
+  connect(btnAlwaysRemoteContent, &QPushButton::clicked, this, &TfraMessageViewer::btnAlwaysRemoteContentClick);
+  // Images arrive one by one: the body is laid out again at most this often.
+  remote_refresh_ = new QTimer(this);
+  remote_refresh_->setSingleShot(true);
+  remote_refresh_->setInterval(250);
+  connect(remote_refresh_, &QTimer::timeout, this, [this] { MsgViewer->RefreshRemoteImages(); });
+
   MsgViewer = new THtmlDisplay(this);
   MsgViewer->setObjectName("MsgViewer");
   MsgViewer->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -144,6 +180,7 @@ TfraMessageViewer::TfraMessageViewer(QWidget* parent, bool in_main_window)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(pnlHeaders);
+  layout->addWidget(pnlRemoteContent);
   layout->addWidget(AttachPaneSplitter, 1);
   setFocusProxy(MsgViewer);
 
@@ -167,7 +204,10 @@ TfraMessageViewer::TfraMessageViewer(QWidget* parent, bool in_main_window)
   ApplySettings();
 }
 
-TfraMessageViewer::~TfraMessageViewer() { FreeShownMessage(); }
+TfraMessageViewer::~TfraMessageViewer() {
+  StopRemoteContent();
+  FreeShownMessage();
+}
 
 bool TfraMessageViewer::eventFilter(QObject* watched, QEvent* event) {
   if (watched == pnlHeaders && event->type() == QEvent::Resize) RepositionHeaderLabels();
@@ -215,6 +255,18 @@ void TfraMessageViewer::ShowAttachmentPane(bool show) {
 }
 
 void TfraMessageViewer::DisplayMessage(const cMailMessage& message) {
+  // The same text shown again (its row was refreshed) keeps the images the
+  // user let in.
+  const bool again = has_message_ && remote_allowed_ && message.Headers && message.Body &&
+                     *message.Headers == *shown_.Headers && *message.Body == *shown_.Body;
+  ShowMessage(message, !again);
+}
+
+void TfraMessageViewer::ShowMessage(const cMailMessage& message, bool new_message) {
+  if (new_message) {
+    StopRemoteContent();
+    MsgViewer->ForgetRemoteContent();
+  }
   FreeShownMessage();
   shown_ = message;
   if (!shown_.Body) shown_.Body = std::make_shared<StringList>();
@@ -246,6 +298,55 @@ void TfraMessageViewer::DisplayMessage(const cMailMessage& message) {
 
   ShowAttachmentPane(shown_.HasAttachments);
   pnlAttachments->Fill(*shown_.Attachments);
+  if (new_message) UpdateRemoteContentBar();
+}
+
+void TfraMessageViewer::StopRemoteContent() {
+  remote_allowed_ = false;
+  remote_refresh_->stop();
+  // Deleted at once: a late image must not land in the next message.
+  delete remote_loader_;
+  remote_loader_ = nullptr;
+}
+
+void TfraMessageViewer::UpdateRemoteContentBar() {
+  const bool asks = has_message_ && !MsgViewer->RemoteReferences().empty();
+  if (asks && RemoteContentSenders().Contains(GetEmailAddress(shown_.From))) {
+    LoadRemoteContent();
+    return;
+  }
+  btnAlwaysRemoteContent->setVisible(!GetEmailAddress(shown_.From).empty());
+  pnlRemoteContent->setVisible(asks && !remote_allowed_);
+}
+
+void TfraMessageViewer::LoadRemoteContent() {
+  pnlRemoteContent->hide();
+  if (remote_allowed_ || !has_message_) return;
+  remote_allowed_ = true;
+  remote_loader_ = new TRemoteImageLoader(this);
+  connect(remote_loader_, &TRemoteImageLoader::ImageFetched, this, [this](const QString& url, const QByteArray& data) {
+    MsgViewer->AddRemoteImage(S(url), data);
+    if (!remote_refresh_->isActive()) remote_refresh_->start();
+  });
+  connect(remote_loader_, &TRemoteImageLoader::Finished, this, [this] {
+    remote_refresh_->stop();
+    MsgViewer->RefreshRemoteImages();
+  });
+  remote_loader_->Fetch(MsgViewer->RemoteReferences());
+}
+
+void TfraMessageViewer::btnLoadRemoteContentClick() { LoadRemoteContent(); }
+
+void TfraMessageViewer::btnAlwaysRemoteContentClick() {
+  const std::string sender = GetEmailAddress(shown_.From);
+  if (!has_message_ || sender.empty()) return;
+  try {
+    RemoteContentSenders().Add(sender);
+  } catch (const std::exception& e) {
+    // This message loads all the same; the next one asks again.
+    ReportError(QuotedStr(e.what()) + " has occured while saving the remote content senders");
+  }
+  LoadRemoteContent();
 }
 
 void TfraMessageViewer::ClearMessage() {
@@ -253,10 +354,13 @@ void TfraMessageViewer::ClearMessage() {
   lblFrom->clear();
   lblTo->clear();
   RepositionHeaderLabels();
+  StopRemoteContent();
   FreeShownMessage();
+  MsgViewer->ForgetRemoteContent();
   MsgViewer->SetAttachmentFiles({});
   MsgViewer->clear();
   pnlAttachments->Clear();
+  pnlRemoteContent->hide();
 }
 
 void TfraMessageViewer::ApplySettings() {
@@ -298,7 +402,7 @@ void TfraMessageViewer::ApplySettings() {
   if (has_message_) {
     cMailMessage again = shown_;
     has_message_ = false;  // the lists are handed straight back
-    DisplayMessage(again);
+    ShowMessage(again, false);
   }
 }
 

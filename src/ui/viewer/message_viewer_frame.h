@@ -12,12 +12,15 @@ class QAction;
 class QFrame;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QSplitter;
+class QTimer;
 
 namespace qm {
 
 class THtmlDisplay;
 class TAttachmentPane;
+class TRemoteImageLoader;
 
 // A colour as settings store it (red in the low byte); the other way is
 // ColourFromSetting.
@@ -45,6 +48,13 @@ class TfraMessageViewer : public QWidget {
   // Links clicked in the body: mailto: opens a compose window, others OpenLink.
   void MsgViewerLinkClick(const std::string& link);
 
+  // Remote images of the shown message: fetched only after one of these, or
+  // at once for a sender on the allow-list.
+  void btnLoadRemoteContentClick();
+  void btnAlwaysRemoteContentClick();
+  // The fetch for the shown message once allowed, else null.
+  TRemoteImageLoader* RemoteLoader() const { return remote_loader_; }
+
   bool HasMessage() const { return has_message_; }
   const cMailMessage& ShownMessage() const { return shown_; }
   int AttachPaneHeight() const { return attach_height_; }
@@ -54,6 +64,10 @@ class TfraMessageViewer : public QWidget {
   static void SaveMessageAsText(const std::string& path, const cMailMessage& message);
 
   QFrame* pnlHeaders;
+  QFrame* pnlRemoteContent;
+  QLabel* lblRemoteContent;
+  QPushButton* btnLoadRemoteContent;
+  QPushButton* btnAlwaysRemoteContent;
   QLabel* lblSubjectCaption;
   QLabel* lblFromCaption;
   QLabel* lblToCaption;
@@ -78,11 +92,19 @@ class TfraMessageViewer : public QWidget {
 
  private:
   void ShowAttachmentPane(bool show);
+  // new_message: the fetched images and the user's choice go with the old one.
+  void ShowMessage(const cMailMessage& message, bool new_message);
+  void StopRemoteContent();
+  void UpdateRemoteContentBar();
+  void LoadRemoteContent();
 
   cMailMessage shown_;
   bool has_message_ = false;
   bool in_main_window_;
   int attach_height_ = 60;
+  bool remote_allowed_ = false;
+  TRemoteImageLoader* remote_loader_ = nullptr;
+  QTimer* remote_refresh_;
 };
 
 }  // namespace qm

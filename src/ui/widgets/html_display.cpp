@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStatusTipEvent>
 #include <QTextBlock>
 #include <QToolTip>
@@ -21,6 +22,7 @@
 #include "platform/file_system.h"
 #include "shell/text_utils.h"
 #include "ui/widgets/qt_text.h"
+#include "ui/widgets/remote_references.h"
 
 namespace qm {
 
@@ -45,10 +47,41 @@ void THtmlDisplay::SetReceivedHtml(const std::string& html) {
     return it->second;
   });
   if (body.is_html) {
-    setHtml(Q(body.text));
+    sanitized_ = std::move(body.text);
+    ShowSanitized(false);
   } else {
+    sanitized_.clear();
+    remote_urls_.clear();
+    blocked_alts_.clear();
     setPlainText(Q(body.text));
   }
+}
+
+void THtmlDisplay::ShowSanitized(bool keep_scroll) {
+  RemoteRewrite shown =
+      RewriteRemoteReferences(sanitized_, [this](const std::string& url) { return remote_data_.count(url) > 0; });
+  remote_urls_ = std::move(shown.urls);
+  blocked_alts_ = std::move(shown.blocked_alts);
+  // Every image is read again: the budget starts afresh.
+  image_pixels_ = 0;
+  const int scrolled = verticalScrollBar()->value();
+  setHtml(Q(shown.html));
+  if (!keep_scroll) return;
+  document()->size();  // lays it out, so the scroll range is known
+  verticalScrollBar()->setValue(scrolled);
+}
+
+void THtmlDisplay::AddRemoteImage(const std::string& url, const QByteArray& data) { remote_data_[url] = data; }
+
+void THtmlDisplay::RefreshRemoteImages() {
+  if (!sanitized_.empty()) ShowSanitized(true);
+}
+
+void THtmlDisplay::ForgetRemoteContent() {
+  sanitized_.clear();
+  remote_urls_.clear();
+  blocked_alts_.clear();
+  remote_data_.clear();
 }
 
 void THtmlDisplay::SetAttachmentFiles(const StringList& files, const StringList& header_lines) {
@@ -71,6 +104,39 @@ QImage THtmlDisplay::ReadImageWithinBudget(QImageReader& reader) {
   image_pixels_ += pixels;
   QImage image = reader.read();
   return image.isNull() ? ImagePlaceholder() : image;
+}
+
+QImage THtmlDisplay::DecodeWithinBudget(QByteArray bytes) {
+  QBuffer buffer(&bytes);
+  QImageReader reader(&buffer);
+  return ReadImageWithinBudget(reader);
+}
+
+QImage THtmlDisplay::BlockedImagePlaceholder(const std::string& alt) const {
+  QFont small = font();
+  if (small.pointSizeF() > 0) small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
+  const QFontMetrics metrics(small);
+  const QString text = metrics.elidedText(Q(alt).simplified(), Qt::ElideRight, 320);
+  const QSize size = text.isEmpty() ? QSize(14, 14) : QSize(metrics.horizontalAdvance(text) + 10, metrics.height() + 6);
+  const qreal ratio = std::max<qreal>(1, devicePixelRatioF());
+  QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  // The message's own background shows through; the text colour of the
+  // display reads on it as the message's text does.
+  QColor ink = palette().color(QPalette::Text);
+  QColor frame = ink;
+  frame.setAlpha(110);
+  p.setPen(frame);
+  p.drawRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1));
+  if (!text.isEmpty()) {
+    ink.setAlpha(200);
+    p.setPen(ink);
+    p.setFont(small);
+    p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, text);
+  }
+  return image;
 }
 
 QImage THtmlDisplay::ImagePlaceholder() {
@@ -108,11 +174,19 @@ QVariant THtmlDisplay::loadResource(int type, const QUrl& name) {
     if (comma < 0) return ImagePlaceholder();
     QByteArray payload = QByteArray::fromPercentEncoding(rest.mid(comma + 1));
     if (rest.left(comma).toLower().endsWith(";base64")) payload = QByteArray::fromBase64(payload);
-    QBuffer buffer(&payload);
-    QImageReader reader(&buffer);
-    return ReadImageWithinBudget(reader);
+    return DecodeWithinBudget(std::move(payload));
+  }
+  if (type == QTextDocument::ImageResource && (scheme == kFetchedScheme || scheme == kBlockedScheme)) {
+    bool number = false;
+    const size_t index = name.path().toULong(&number);
+    if (number && scheme == kBlockedScheme && index < blocked_alts_.size()) return BlockedImagePlaceholder(blocked_alts_[index]);
+    if (number && scheme == kFetchedScheme && index < remote_urls_.size()) {
+      auto data = remote_data_.find(remote_urls_[index]);
+      if (data != remote_data_.end()) return DecodeWithinBudget(data->second);
+    }
   }
   // http, https, ftp, file, relative names and everything else: nothing.
+  // Remote images come only through AddRemoteImage.
   ++refused_;
   return QVariant();
 }

@@ -1,10 +1,13 @@
 #pragma once
-// The viewer's HTML display. Received mail is untrusted: nothing is ever
-// fetched from the network (remote images, style sheets, frames), no script
-// runs, and links are only reported, never followed by the display itself.
+// The viewer's HTML display. Received mail is untrusted: the display itself
+// fetches nothing from the network (remote images, style sheets, frames), no
+// script runs, and links are only reported, never followed by the display
+// itself. Remote images someone else fetched are handed in and shown.
+#include <QByteArray>
 #include <QImage>
 #include <QImageReader>
 #include <QTextBrowser>
+#include <map>
 #include <string>
 
 #include "platform/text_lines.h"
@@ -26,6 +29,17 @@ class THtmlDisplay : public QTextBrowser {
 
   // Resources asked for that were refused (remote or unknown), for diagnosis.
   int refused_resources() const { return refused_; }
+
+  // The http and https resources the shown HTML asks for, each once.
+  const StringList& RemoteReferences() const { return remote_urls_; }
+  // Data fetched for one of them; shown from the next RefreshRemoteImages.
+  void AddRemoteImage(const std::string& url, const QByteArray& data);
+  // Lays the shown HTML out again with the remote images handed in so far.
+  void RefreshRemoteImages();
+  // Drops the fetched data and the references (another message comes).
+  void ForgetRemoteContent();
+  // Placeholders shown for remote images without data.
+  int blocked_images() const { return static_cast<int>(blocked_alts_.size()); }
 
   // Decoded image pixels allowed for one message; images past it show a
   // placeholder.
@@ -53,7 +67,11 @@ class THtmlDisplay : public QTextBrowser {
 
  private:
   QImage ReadImageWithinBudget(QImageReader& reader);
+  QImage DecodeWithinBudget(QByteArray bytes);
   static QImage ImagePlaceholder();
+  // A blocked remote image: its alt text in a small frame.
+  QImage BlockedImagePlaceholder(const std::string& alt) const;
+  void ShowSanitized(bool keep_scroll);
 
   StringList attachments_;
   StringList header_lines_;
@@ -61,6 +79,11 @@ class THtmlDisplay : public QTextBrowser {
   qint64 image_pixels_ = 0;
   int images_over_budget_ = 0;
   QString hovered_;
+  // The shown HTML after the display pass; empty when text is shown.
+  std::string sanitized_;
+  StringList remote_urls_;
+  StringList blocked_alts_;
+  std::map<std::string, QByteArray> remote_data_;
 };
 
 }  // namespace qm

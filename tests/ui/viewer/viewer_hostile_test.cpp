@@ -23,6 +23,7 @@
 #include "shell/app_paths.h"
 #include "test_support/temp_dir.h"
 #include "ui/test_support_ui.h"
+#include "ui/viewer/plain_png.h"
 #include "ui/viewer/attachment_pane.h"
 #include "ui/widgets/html_display.h"
 #include "ui/viewer/message_viewer_frame.h"
@@ -120,17 +121,6 @@ void AnswerNextQuestion(bool yes, QString& asked) {
     asked = box->text();
     box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
   });
-}
-
-// A PNG of one colour: small as a file, however many pixels it has.
-QByteArray PlainPng(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(Qt::blue);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return png;
 }
 
 TEST_F(ViewerHostileTest, DecodedImagesStayWithinABudgetPerMessage) {
