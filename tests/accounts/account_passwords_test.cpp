@@ -7,6 +7,7 @@
 
 #include "accounts/account_settings.h"
 #include "accounts/password_keyring.h"
+#include "accounts/password_test_support.h"
 #include "accounts/test_paths.h"
 #include "shell/ini_file.h"
 #include "shell/password_encoding.h"
@@ -25,28 +26,17 @@ class AccountPasswordsTest : public DataDirTest {
     SetPasswordKeyring(nullptr);
     DataDirTest::TearDown();
   }
-  static std::string Stored(const std::string& account, const std::string& section) {
-    return IniFile(AccountSettingsFile(account)).ReadString(section, "Password", "?");
-  }
-  static void SaveWithPasswords(const std::string& account, const std::string& pop3, const std::string& smtp) {
-    cAccountSettings s;
-    s.POP3Addr = "pop.example.invalid";
-    s.POP3Password = pop3;
-    s.SMTPAuthentificate = true;
-    s.SMTPPassword = smtp;
-    SaveAccount(account, s);
-  }
   std::shared_ptr<MemorySecretStore> keyring_;
 };
 
 TEST_F(AccountPasswordsTest, WithoutAKeyringTheFileKeepsTheStoredForm) {
   SaveWithPasswords("Home", "pw,1", "");
-  EXPECT_EQ(Stored("Home", "POP3"), EncodePassword("pw,1"));
+  EXPECT_EQ(StoredPasswordValue("Home", "POP3"), EncodePassword("pw,1"));
   EXPECT_EQ(LoadAccount("Home").POP3Password, "pw,1");
   // A keyring that appears later finds it there and takes it over.
   SetPasswordKeyring(keyring_);
   EXPECT_EQ(MovePasswordsToKeyring(), 1);
-  EXPECT_EQ(Stored("Home", "POP3"), "");
+  EXPECT_EQ(StoredPasswordValue("Home", "POP3"), "");
   EXPECT_EQ(LoadAccount("Home").POP3Password, "pw,1");
 }
 
@@ -54,8 +44,8 @@ TEST_F(AccountPasswordsTest, WithAKeyringTheFilesHoldNoPassword) {
   SetPasswordKeyring(keyring_);
   SaveWithPasswords("Home", "pop secret", "smtp secret");
   SaveWithPasswords("Work", "other", "");
-  EXPECT_EQ(Stored("Home", "POP3"), "");
-  EXPECT_EQ(Stored("Home", "SMTP"), "");
+  EXPECT_EQ(StoredPasswordValue("Home", "POP3"), "");
+  EXPECT_EQ(StoredPasswordValue("Home", "SMTP"), "");
   EXPECT_EQ(keyring_->size(), 3u);
   cAccountSettings home = LoadAccount("Home");
   EXPECT_EQ(home.POP3Password, "pop secret");
@@ -86,11 +76,11 @@ TEST_F(AccountPasswordsTest, MigrationMovesEveryPasswordAndLeavesTheRest) {
   SetPasswordKeyring(keyring_);
 
   EXPECT_EQ(MovePasswordsToKeyring(), 3);
-  EXPECT_EQ(Stored("Home", "POP3"), "");
-  EXPECT_EQ(Stored("Home", "SMTP"), "");
+  EXPECT_EQ(StoredPasswordValue("Home", "POP3"), "");
+  EXPECT_EQ(StoredPasswordValue("Home", "SMTP"), "");
   EXPECT_EQ(OptionsIni->ReadString("Options", "StartupPwd", "?"), "");
   // What cannot be decoded is not the keyring's to keep; it stays as it is.
-  EXPECT_EQ(Stored("Odd", "POP3"), "not,numbers");
+  EXPECT_EQ(StoredPasswordValue("Odd", "POP3"), "not,numbers");
   EXPECT_EQ(LoadAccount("Home").SMTPPassword, "two");
   EXPECT_EQ(ReadStartupPassword(), "start");
   // A second start has nothing left to move.
@@ -106,11 +96,11 @@ TEST_F(AccountPasswordsTest, AFailingKeyringIsReportedOnceAndLosesNothing) {
 
   // The move fails: the file keeps its password.
   EXPECT_EQ(MovePasswordsToKeyring(), 0);
-  EXPECT_EQ(Stored("Work", "POP3"), EncodePassword("in file"));
+  EXPECT_EQ(StoredPasswordValue("Work", "POP3"), EncodePassword("in file"));
   EXPECT_EQ(PasswordKeyring(), nullptr) << "the rest of the run keeps to the files";
   // New passwords go to the file in the stored form; the keyring's copy stays.
   SaveWithPasswords("Home", "typed now", "");
-  EXPECT_EQ(Stored("Home", "POP3"), EncodePassword("typed now"));
+  EXPECT_EQ(StoredPasswordValue("Home", "POP3"), EncodePassword("typed now"));
   ASSERT_EQ(Errors().size(), 1u);
   EXPECT_EQ(Errors()[0],
             "'The keyring is locked' has occured in the keyring. Until the next start passwords are kept in the "
@@ -172,7 +162,7 @@ TEST_F(AccountPasswordsTest, KeyringCanBeSwitchedOffForARun) {
   EXPECT_EQ(PasswordKeyring(), nullptr);
   if (before) setenv("QUILLMAR_KEYRING", saved.c_str(), 1);
   else unsetenv("QUILLMAR_KEYRING");
-  EXPECT_EQ(Stored("Home", "POP3"), EncodePassword("stays"));
+  EXPECT_EQ(StoredPasswordValue("Home", "POP3"), EncodePassword("stays"));
 }
 
 }  // namespace

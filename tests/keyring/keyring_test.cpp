@@ -10,6 +10,7 @@
 
 #include "accounts/account_settings.h"
 #include "accounts/password_keyring.h"
+#include "accounts/password_test_support.h"
 #include "platform/desktop_secret_store.h"
 #include "shell/app_paths.h"
 #include "shell/ini_file.h"
@@ -33,17 +34,6 @@ class KeyringTest : public ::testing::Test {
   void TearDown() override {
     SetPasswordKeyring(nullptr);
     ReleaseSettings();
-  }
-  static void SaveWithPasswords(const std::string& account, const std::string& pop3, const std::string& smtp) {
-    cAccountSettings s;
-    s.POP3Addr = "pop.example.invalid";
-    s.POP3Password = pop3;
-    s.SMTPAuthentificate = true;
-    s.SMTPPassword = smtp;
-    SaveAccount(account, s);
-  }
-  static std::string Stored(const std::string& account, const std::string& section) {
-    return IniFile(AccountSettingsFile(account)).ReadString(section, "Password", "?");
   }
   // What the keyring itself holds, asked through a store of its own.
   static SecretResult InKeyring(const std::string& account, const std::string& kind) {
@@ -80,12 +70,12 @@ TEST_F(KeyringTest, SecretsMakeTheRoundTrip) {
 TEST_F(KeyringTest, PasswordsInTheFilesMoveToTheKeyringAtStart) {
   SaveWithPasswords("Home", "pop,pass", "smtp pass");
   OptionsIni->WriteString("Options", "StartupPwd", EncodePassword("let me in"));
-  ASSERT_EQ(Stored("Home", "POP3"), EncodePassword("pop,pass"));
+  ASSERT_EQ(StoredPasswordValue("Home", "POP3"), EncodePassword("pop,pass"));
 
   OpenPasswordKeyring();
   ASSERT_NE(PasswordKeyring(), nullptr);
-  EXPECT_EQ(Stored("Home", "POP3"), "");
-  EXPECT_EQ(Stored("Home", "SMTP"), "");
+  EXPECT_EQ(StoredPasswordValue("Home", "POP3"), "");
+  EXPECT_EQ(StoredPasswordValue("Home", "SMTP"), "");
   EXPECT_EQ(OptionsIni->ReadString("Options", "StartupPwd", "?"), "");
   EXPECT_EQ(InKeyring("Home", "POP3").secret, "pop,pass");
   EXPECT_EQ(InKeyring("", "Startup").secret, "let me in");
@@ -108,7 +98,7 @@ TEST_F(KeyringTest, PasswordsInTheFilesMoveToTheKeyringAtStart) {
 TEST_F(KeyringTest, ALockedKeyringLeavesPasswordsInTheFile) {
   OpenPasswordKeyring(2s);
   SaveWithPasswords("Home", "before", "");
-  ASSERT_EQ(Stored("Home", "POP3"), "");
+  ASSERT_EQ(StoredPasswordValue("Home", "POP3"), "");
   ASSERT_EQ(std::system("dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets "
                         "org.freedesktop.Secret.Service.Lock "
                         "array:objpath:/org/freedesktop/secrets/collection/login >/dev/null"),
@@ -117,7 +107,7 @@ TEST_F(KeyringTest, ALockedKeyringLeavesPasswordsInTheFile) {
   // No one can answer the unlock prompt here: the run goes on without the
   // keyring, says so once, and the new password stays in the file.
   SaveWithPasswords("Home", "after", "");
-  EXPECT_EQ(Stored("Home", "POP3"), EncodePassword("after"));
+  EXPECT_EQ(StoredPasswordValue("Home", "POP3"), EncodePassword("after"));
   EXPECT_EQ(LoadAccount("Home").POP3Password, "after");
   EXPECT_EQ(PasswordKeyring(), nullptr);
   ASSERT_EQ(errors_.messages().size(), 1u);
@@ -181,7 +171,7 @@ TEST_F(WithoutSecretService, AKeyringThatNeverAnswersIsGivenUp) {
   // The move at start waits one time-out, then the run goes on with the file.
   OpenPasswordKeyring(500ms);
   EXPECT_EQ(PasswordKeyring(), nullptr);
-  EXPECT_EQ(Stored("Home", "POP3"), EncodePassword("kept"));
+  EXPECT_EQ(StoredPasswordValue("Home", "POP3"), EncodePassword("kept"));
   ASSERT_EQ(errors_.messages().size(), 1u);
   EXPECT_EQ(errors_.messages()[0],
             "'The keyring did not answer in time' has occured in the keyring. Until the next start passwords are "
@@ -201,8 +191,8 @@ TEST_F(WithoutSecretService, PasswordsStayInTheStoredForm) {
   OpenPasswordKeyring();
   EXPECT_EQ(PasswordKeyring(), nullptr);
   SaveWithPasswords("Work", "also kept", "");
-  EXPECT_EQ(Stored("Home", "POP3"), EncodePassword("kept"));
-  EXPECT_EQ(Stored("Work", "POP3"), EncodePassword("also kept"));
+  EXPECT_EQ(StoredPasswordValue("Home", "POP3"), EncodePassword("kept"));
+  EXPECT_EQ(StoredPasswordValue("Work", "POP3"), EncodePassword("also kept"));
   EXPECT_EQ(OptionsIni->ReadString("Options", "StartupPwd", ""), EncodePassword("start"));
   EXPECT_EQ(LoadAccount("Work").POP3Password, "also kept");
   EXPECT_TRUE(errors_.messages().empty()) << "no keyring is no error";
