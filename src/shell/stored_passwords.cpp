@@ -1,5 +1,7 @@
 #include "shell/stored_passwords.h"
 
+#include <exception>
+#include <functional>
 #include <iomanip>
 #include <mutex>
 #include <random>
@@ -25,7 +27,8 @@ std::shared_ptr<SecretStore> keyring;
 bool keyring_failed = false;
 
 // The data directory's name in the keyring, made at its first use and kept
-// in Options.ini, so it follows the directory when it moves.
+// in Options.ini, so it follows the directory when it moves. Empty when it
+// cannot be kept: a password stored under it could not be found again.
 std::string KeyringStoreId() {
   static std::mutex id_mutex;
   std::lock_guard<std::mutex> lock(id_mutex);
@@ -35,13 +38,20 @@ std::string KeyringStoreId() {
   std::random_device random;
   std::ostringstream out;
   for (int i = 0; i < 4; ++i) out << std::hex << std::setw(8) << std::setfill('0') << random();
-  id = out.str();
-  OptionsIni->WriteString("Keyring", "Id", id);
-  return id;
+  try {
+    OptionsIni->WriteString("Keyring", "Id", out.str());
+  } catch (const std::exception&) {
+    return "";
+  }
+  return out.str();
 }
 
-SecretAttributes AttributesOf(const std::string& account, const std::string& kind) {
-  return {{kPasswordAttributes[0], KeyringStoreId()}, {kPasswordAttributes[1], account}, {kPasswordAttributes[2], kind}};
+// One keyring call on the slot's attributes.
+SecretResult OnKeyring(const std::string& account, const std::string& kind,
+                       const std::function<SecretResult(const SecretAttributes&)>& call) {
+  const std::string id = KeyringStoreId();
+  if (id.empty()) return {SecretStatus::kFailed, "", "Options.ini cannot keep the keyring's name for this data"};
+  return call({{kPasswordAttributes[0], id}, {kPasswordAttributes[1], account}, {kPasswordAttributes[2], kind}});
 }
 
 std::string LabelOf(const PasswordSlot& slot) {
@@ -93,7 +103,8 @@ std::string ReadStoredPassword(const PasswordSlot& slot, bool* unreadable) {
     if (!store && unreadable) *unreadable = keyring_failed;
   }
   if (!store) return "";
-  SecretResult found = store->Lookup(AttributesOf(slot.account, slot.kind));
+  SecretResult found =
+      OnKeyring(slot.account, slot.kind, [&](const SecretAttributes& a) { return store->Lookup(a); });
   if (!Succeeded(store, found)) {
     if (unreadable) *unreadable = true;
     return "";
@@ -103,8 +114,9 @@ std::string ReadStoredPassword(const PasswordSlot& slot, bool* unreadable) {
 
 void WriteStoredPassword(const PasswordSlot& slot, const std::string& plain) {
   if (std::shared_ptr<SecretStore> store = PasswordKeyring()) {
-    const SecretAttributes attributes = AttributesOf(slot.account, slot.kind);
-    SecretResult done = plain.empty() ? store->Remove(attributes) : store->Store(attributes, LabelOf(slot), plain);
+    SecretResult done = OnKeyring(slot.account, slot.kind, [&](const SecretAttributes& a) {
+      return plain.empty() ? store->Remove(a) : store->Store(a, LabelOf(slot), plain);
+    });
     if (Succeeded(store, done)) {
       slot.ini.WriteString(slot.section, slot.key, "");
       return;
@@ -121,10 +133,11 @@ bool MoveStoredPasswordToKeyring(const PasswordSlot& slot) {
   // A value that does not decode stays where the user can still see it.
   const std::string plain = DecodePassword(stored);
   if (plain.empty()) return false;
-  const SecretAttributes attributes = AttributesOf(slot.account, slot.kind);
-  if (!Succeeded(store, store->Store(attributes, LabelOf(slot), plain))) return false;
-  // Read back before the file lets go of its copy.
-  SecretResult check = store->Lookup(attributes);
+  SecretResult check = OnKeyring(slot.account, slot.kind, [&](const SecretAttributes& a) {
+    SecretResult stored_now = store->Store(a, LabelOf(slot), plain);
+    // Read back before the file lets go of its copy.
+    return stored_now.status == SecretStatus::kFailed ? stored_now : store->Lookup(a);
+  });
   if (!Succeeded(store, check)) return false;
   if (check.status != SecretStatus::kOk || check.secret != plain) {
     KeyringFailed(store, "The keyring did not keep the password");
@@ -139,7 +152,7 @@ void ForgetAccountPasswords(const std::string& account) {
   for (const char* kind : {"POP3", "SMTP"}) {
     std::shared_ptr<SecretStore> store = PasswordKeyring();
     if (!store) return;
-    Succeeded(store, store->Remove(AttributesOf(account, kind)));
+    Succeeded(store, OnKeyring(account, kind, [&](const SecretAttributes& a) { return store->Remove(a); }));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "accounts/password_keyring.h"
 #include "accounts/password_test_support.h"
 #include "accounts/test_paths.h"
+#include "platform/file_system.h"
 #include "shell/ini_file.h"
 #include "shell/password_encoding.h"
 #include "shell/stored_passwords.h"
@@ -150,6 +151,19 @@ TEST_F(AccountPasswordsTest, TwoDataDirectoriesKeepTheirOwnPasswords) {
   EXPECT_NE(OptionsIni->ReadString("Keyring", "Id", ""), id);
   InitialisePaths(dir_.path());
   EXPECT_EQ(LoadAccount("Home").POP3Password, "first");
+}
+
+TEST_F(AccountPasswordsTest, WithoutAWritableOptionsFileTheKeyringIsNotUsed) {
+  // The data directory's name in the keyring cannot be kept, so a password
+  // stored under it could not be found next time.
+  RemoveFile(AppDir + "Options.ini");
+  ASSERT_TRUE(ForceDirectories(AppDir + "Options.ini"));
+  SetPasswordKeyring(keyring_);
+  SaveWithPasswords("Home", "pw", "");
+  EXPECT_EQ(keyring_->size(), 0u);
+  EXPECT_EQ(StoredPasswordValue("Home", "POP3"), EncodePassword("pw"));
+  EXPECT_EQ(LoadAccount("Home").POP3Password, "pw");
+  EXPECT_EQ(Errors().size(), 1u);
 }
 
 TEST_F(AccountPasswordsTest, KeyringCanBeSwitchedOffForARun) {
