@@ -6,7 +6,7 @@
 #include "platform/file_system.h"
 #include "shell/app_paths.h"
 #include "shell/ini_file.h"
-#include "shell/password_encoding.h"
+#include "shell/stored_passwords.h"
 
 namespace qm {
 
@@ -25,6 +25,10 @@ int SecurityValue(int stored) { return stored == 1 || stored == 2 ? stored : 0; 
 std::string AccountDir(const std::string& account) { return MailDir + account + "/"; }
 
 std::string AccountSettingsFile(const std::string& account) { return AccountDir(account) + "Settings.ini"; }
+
+PasswordSlot AccountPasswordSlot(IniFile& ini, const std::string& account, const std::string& section) {
+  return {ini, section, "Password", account, section};
+}
 
 bool IsValidAccountName(const std::string& account) {
   if (account.empty() || account == "." || account == "..") return false;
@@ -45,7 +49,7 @@ cAccountSettings LoadAccount(const std::string& account) {
 
   s.POP3Addr = ini.ReadString("POP3", "Addr", "");
   s.POP3UserName = ini.ReadString("POP3", "UserName", "");
-  s.POP3Password = DecodePassword(ini.ReadString("POP3", "Password", ""));
+  s.POP3Password = ReadStoredPassword(AccountPasswordSlot(ini, account, "POP3"));
   s.POP3Security = SecurityValue(ini.ReadInteger("POP3", "Security", 0));
   s.POP3TrustedCertificate = ini.ReadString("POP3", "TrustedCertificate", "");
   s.POP3Port = std::to_string(
@@ -60,7 +64,7 @@ cAccountSettings LoadAccount(const std::string& account) {
   s.SMTPTimeout = std::to_string(ini.ReadInteger("SMTP", "Timeout", kDefaultTimeout));
   s.SMTPAuthentificate = ini.ReadBool("SMTP", "Authentificate", false);
   s.SMTPUserName = ini.ReadString("SMTP", "UserName", "");
-  s.SMTPPassword = DecodePassword(ini.ReadString("SMTP", "Password", ""));
+  s.SMTPPassword = ReadStoredPassword(AccountPasswordSlot(ini, account, "SMTP"));
 
   s.LeaveMailOnServer = ini.ReadBool("Server", "LeaveMailOnServer", false);
   s.DoNotCheckMail = ini.ReadBool("Server", "DoNotCheckMail", false);
@@ -87,7 +91,7 @@ void SaveAccount(const std::string& account, const cAccountSettings& s) {
 
   ini.WriteString("POP3", "Addr", s.POP3Addr);
   ini.WriteString("POP3", "UserName", s.POP3UserName);
-  ini.WriteString("POP3", "Password", EncodePassword(s.POP3Password));
+  WriteStoredPassword(AccountPasswordSlot(ini, account, "POP3"), s.POP3Password);
   ini.WriteString("POP3", "Port", s.POP3Port);
   ini.WriteString("POP3", "Timeout", s.POP3Timeout);
   ini.WriteInteger("POP3", "Security", s.POP3Security);
@@ -101,7 +105,7 @@ void SaveAccount(const std::string& account, const cAccountSettings& s) {
   if (!s.SMTPTrustedCertificate.empty()) ini.WriteString("SMTP", "TrustedCertificate", s.SMTPTrustedCertificate);
   ini.WriteBool("SMTP", "Authentificate", s.SMTPAuthentificate);
   ini.WriteString("SMTP", "UserName", s.SMTPUserName);
-  ini.WriteString("SMTP", "Password", EncodePassword(s.SMTPPassword));
+  WriteStoredPassword(AccountPasswordSlot(ini, account, "SMTP"), s.SMTPPassword);
 
   ini.WriteBool("Server", "LeaveMailOnServer", s.LeaveMailOnServer);
   ini.WriteBool("Server", "DoNotCheckMail", s.DoNotCheckMail);

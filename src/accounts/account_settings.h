@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/text_lines.h"
+#include "shell/stored_passwords.h"
 
 namespace qm {
 
@@ -52,6 +53,9 @@ struct cAccountSettings {
 // MailDir + name + "/".
 std::string AccountDir(const std::string& account);
 std::string AccountSettingsFile(const std::string& account);
+
+// The account's POP3 or SMTP password (`section`) in its Settings.ini `ini`.
+PasswordSlot AccountPasswordSlot(IniFile& ini, const std::string& account, const std::string& section);
 
 // A name that can be an account directory: not empty, not "." or "..", no
 // "/" or NUL, and no ".FLD" extension (that would be a folder, not an account).

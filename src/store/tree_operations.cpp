@@ -9,6 +9,7 @@
 #include "shell/app_paths.h"
 #include "shell/ini_file.h"
 #include "shell/report_error.h"
+#include "shell/stored_passwords.h"
 #include "shell/text_utils.h"
 #include "store/folder_tree.h"
 #include "store/folder_tree_scan.h"
@@ -255,6 +256,7 @@ bool DeleteNode(cFolderNode* node, bool ask) {
       return false;
     }
   }
+  if (node->info.kind == fnkAccount) ForgetAccountPasswords(node->caption);
   FolderTree().RemoveNode(node);
   FolderTree().Select(FolderTree().FirstNode());
   return true;

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/secret_store.h"
 #include "platform/trash.h"
+#include "shell/stored_passwords.h"
 #include "store/folder_tree_scan.h"
 #include "store/message_store.h"
 #include "store/qdb_journal.h"
@@ -181,6 +183,27 @@ TEST_F(TreeOpsTest, DeleteAsksThenErasesMailboxesAndTrashesFolders) {
   EXPECT_TRUE(DirectoryExists(trash + "files/Home"));
   EXPECT_EQ(FindStandardMailbox("Home", "Inbox"), nullptr);
   EXPECT_FALSE(DeleteNode(FolderTree().Root(), false));
+}
+
+TEST_F(TreeOpsTest, DeletingAnAccountForgetsItsKeyringPasswords) {
+  auto keyring = std::make_shared<MemorySecretStore>();
+  SetPasswordKeyring(keyring);
+  Make({"Work/Inbox.zqf"});
+  BuildFolderTree();
+  IniFile home(MailDir + "Home/Settings.ini");
+  IniFile work(MailDir + "Work/Settings.ini");
+  WriteStoredPassword({home, "POP3", "Password", "Home", "POP3"}, "home pop");
+  WriteStoredPassword({home, "SMTP", "Password", "Home", "SMTP"}, "home smtp");
+  WriteStoredPassword({work, "POP3", "Password", "Work", "POP3"}, "work pop");
+  ASSERT_EQ(keyring->size(), 3u);
+
+  ui_->answer_yes = false;
+  EXPECT_FALSE(DeleteNode(Node("Home/"), true));
+  EXPECT_EQ(keyring->size(), 3u) << "declined: nothing forgotten";
+  ASSERT_TRUE(DeleteNode(Node("Home/"), false));
+  EXPECT_EQ(keyring->size(), 1u);
+  EXPECT_EQ(ReadStoredPassword({work, "POP3", "Password", "Work", "POP3"}), "work pop");
+  SetPasswordKeyring(nullptr);
 }
 
 TEST_F(TreeOpsTest, EmptyMailboxKeepsTheEngineUsable) {

@@ -2,6 +2,7 @@
 #include <exception>
 #include <map>
 
+#include "accounts/password_keyring.h"
 #include "app/cli/cli_command.h"
 #include "platform/app_dir.h"
 #include "shell/app_paths.h"
@@ -39,6 +40,7 @@ int UsageError(const std::string& text) {
 bool OpenDataDirectory() {
   try {
     InitialisePaths(ResolveAppDir());
+    OpenPasswordKeyring();
     return true;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillmar-cli: %s\n", e.what());

@@ -21,7 +21,7 @@
 #include <QVBoxLayout>
 
 #include "shell/app_paths.h"
-#include "shell/password_encoding.h"
+#include "shell/stored_passwords.h"
 #include "ui/viewer/message_viewer_frame.h"
 #include "ui/widgets/font_setting.h"
 #include "ui/widgets/main_window_link.h"
@@ -186,7 +186,8 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
     edtContacts->setText(Q(OptionsIni->ReadString("Locations", "Contacts", ContactsDir)));
     edtTempFolder->setText(Q(OptionsIni->ReadString("Locations", "Temp", TempDir)));
     edtAttachmentsFolder->setText(Q(OptionsIni->ReadString("Locations", "Attachments", AttachmentsDir)));
-    edtStartupPwd->setText(Q(DecodePassword(OptionsIni->ReadString("Options", "StartupPwd", ""))));
+    shown_startup_pwd_ = ReadStartupPassword();
+    edtStartupPwd->setText(Q(shown_startup_pwd_));
     int behaviour = OptionsIni->ReadInteger("Options", "DeleteAttachmentsBehavior", 0);
     if (QAbstractButton* b = deleteBehaviorGroup->button(behaviour)) b->setChecked(true);
     bool custom = OptionsIni->ReadBool("Printing", "UseCustomFont", false);
@@ -525,7 +526,6 @@ std::vector<TfrmOptions::Setting> TfrmOptions::Settings() const {
   out.push_back({"Locations", "Contacts", WithoutTrailingSlash(S(edtContacts->text()))});
   out.push_back({"Locations", "Temp", WithoutTrailingSlash(S(edtTempFolder->text()))});
   out.push_back({"Locations", "Attachments", WithoutTrailingSlash(S(edtAttachmentsFolder->text()))});
-  out.push_back({"Options", "StartupPwd", EncodePassword(S(edtStartupPwd->text()))});
   out.push_back({"Options", "DeleteAttachmentsBehavior", std::to_string(std::max(0, deleteBehaviorGroup->checkedId()))});
   out.push_back({"Printing", "UseCustomFont", optUserCustomFont->isChecked() ? "1" : "0"});
   return out;
@@ -562,6 +562,8 @@ void TfrmOptions::btnOKClick() {
     for (const Setting& v : Settings())
       if (!shown_for_missing_.count({v.section, v.key, v.text})) OptionsIni->WriteString(v.section, v.key, v.text);
     for (int i = 0; i < 4; ++i) SaveFont(*OptionsIni, fonts[i], kFontSections[i]);
+    const std::string startup_pwd = S(edtStartupPwd->text());
+    if (startup_pwd != shown_startup_pwd_) WriteStartupPassword(startup_pwd);
   }
   ApplyToRunningProgram();
   accept();

@@ -101,6 +101,8 @@ class TfrmOptions : public QDialog {
   // Keys missing from the file, with the text shown for them: OK leaves such
   // a key out unless the user changed it, so the reader's default stays.
   std::set<std::vector<std::string>> shown_for_missing_;
+  // The start-up password as shown; OK stores it (perhaps in the keyring) only when changed.
+  std::string shown_startup_pwd_;
   void ShowSample(int which);
   void ApplyToRunningProgram();
 };

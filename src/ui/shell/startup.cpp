@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <exception>
 
+#include "accounts/password_keyring.h"
 #include "platform/app_dir.h"
 #include "platform/desktop_integration.h"
 #include "platform/file_system.h"
@@ -17,7 +18,7 @@
 #include "shell/command_line.h"
 #include "shell/default_client.h"
 #include "shell/hand_off.h"
-#include "shell/password_encoding.h"
+#include "shell/stored_passwords.h"
 #include "shell/report_error.h"
 #include "shell/text_utils.h"
 #include "transport/dialup_hangup.h"
@@ -39,9 +40,16 @@ namespace {
 // False when the process is to end.
 bool AskStartupPassword() {
   if (!OptionsIni->ReadBool("Options", "PromptStartupPwd", false)) return true;
+  bool unreadable = false;
+  const std::string stored = ReadStartupPassword(&unreadable);
+  if (unreadable) {
+    // Nothing to compare with: a locked keyring must not open the program.
+    QMessageBox::critical(nullptr, "Bad password",
+                          "The start-up password is in the keyring, which cannot be read now. QM will now quit");
+    return false;
+  }
   auto [ok, typed] = PromptText<TfrmStartupPasswordPrompt>("");
   if (!ok) return false;
-  std::string stored = DecodePassword(OptionsIni->ReadString("Options", "StartupPwd", ""));
   if (typed == stored) return true;
   QMessageBox::critical(nullptr, "Bad password", "The password is wrong. QM will now quit");
   return false;
@@ -143,6 +151,7 @@ int RunQuillmar(int argc, char** argv) {
   if (claim == InstanceClaim::kFailed && no_instance_dir.empty())
     std::fprintf(stderr, "quillmar: cannot listen for other starts\n");
 
+  OpenPasswordKeyring();
   if (!AskStartupPassword()) return 0;
 
   {
