@@ -26,6 +26,7 @@
 #include "ui/viewer/message_properties.h"
 #include "ui/widgets/open_link.h"
 #include "ui/widgets/qt_text.h"
+#include "ui/widgets/theme_colours.h"
 #include "ui/widgets/window_entry_points.h"
 #include "ui/viewer/message_link.h"
 
@@ -54,9 +55,14 @@ constexpr int kCaptionLeft = 4;
 
 QString HtmlColour(const QColor& c) { return c.name(QColor::HexRgb); }
 
-int ReadColour(const char* key, const QColor& current) {
-  return OptionsIni ? OptionsIni->ReadInteger("Colours", key, SettingFromColour(current)) : SettingFromColour(current);
-}
+int ReadColour(const char* key, int stock) { return OptionsIni ? OptionsIni->ReadInteger("Colours", key, stock) : stock; }
+
+// The stock colours of the Options dialog; a stored one that differs is the user's.
+constexpr int kHeaderPaneStock = 0xEFEFEF;
+constexpr int kPreviewPaneStock = 0xFFFFFF;
+constexpr int kLinkStock = 0xFF0000;
+constexpr int kSingleQuoteStock = 0x3A67C5;
+constexpr int kDoubleQuoteStock = 0xA00000;
 
 void SetLabelColour(QLabel* label, const QColor& colour) {
   QPalette p = label->palette();
@@ -108,7 +114,8 @@ TfraMessageViewer::TfraMessageViewer(QWidget* parent, bool in_main_window)
   pnlHeaders->setAutoFillBackground(true);
   {
     QPalette p = pnlHeaders->palette();
-    p.setColor(QPalette::Window, in_main_window ? ColourFromSetting(0xEFEFEF) : palette().color(QPalette::Button));
+    p.setColor(QPalette::Window, in_main_window ? SettingBackground(kHeaderPaneStock, kHeaderPaneStock, palette().color(QPalette::Window))
+                                                : palette().color(QPalette::Button));
     pnlHeaders->setPalette(p);
   }
   lblSubjectCaption = MakeLabel(pnlHeaders, "lblSubjectCaption", "Subject:", true);
@@ -118,9 +125,7 @@ TfraMessageViewer::TfraMessageViewer(QWidget* parent, bool in_main_window)
   lblSubject = MakeLabel(pnlHeaders, "lblSubject", "", false);
   lblFrom = MakeLabel(pnlHeaders, "lblFrom", "", false);
   lblTo = MakeLabel(pnlHeaders, "lblTo", "", false);
-  SetLabelColour(lblSubject, ColourFromSetting(0x800000));  // navy
-  SetLabelColour(lblFrom, ColourFromSetting(0x800080));     // purple
-  SetLabelColour(lblTo, ColourFromSetting(0xFF0000));       // blue
+  ColourHeaderLabels();
   pnlHeaders->installEventFilter(this);
 
   MsgViewer = new THtmlDisplay(this);
@@ -234,10 +239,11 @@ void TfraMessageViewer::DisplayMessage(const cMailMessage& message) {
     if (IsAutoWrapOn()) *shown_.Body = SplitLines(WrapMessageText(JoinLines(*shown_.Body)));
     bool scan = !OptionsIni || OptionsIni->ReadBool("Options", "ScanForLinks", true);
     if (scan) {
-      int single = OptionsIni ? OptionsIni->ReadInteger("Colours", "SingleQuote", 0x3A67C5) : 0x3A67C5;
-      int dbl = OptionsIni ? OptionsIni->ReadInteger("Colours", "DoubleQuote", 0xA00000) : 0xA00000;
-      StringList html =
-          TextToHTML(*shown_.Body, ColorToHTML(static_cast<uint32_t>(single)), ColorToHTML(static_cast<uint32_t>(dbl)));
+      const QColor base = MsgViewer->palette().color(QPalette::Base);
+      const QColor single = SettingColourOn(ReadColour("SingleQuote", kSingleQuoteStock), kSingleQuoteStock, base);
+      const QColor dbl = SettingColourOn(ReadColour("DoubleQuote", kDoubleQuoteStock), kDoubleQuoteStock, base);
+      StringList html = TextToHTML(*shown_.Body, ColorToHTML(static_cast<uint32_t>(SettingFromColour(single))),
+                                   ColorToHTML(static_cast<uint32_t>(SettingFromColour(dbl))));
       MsgViewer->setHtml(Q(JoinLines(html)));
     } else {
       MsgViewer->setPlainText(PlainLines(*shown_.Body));
@@ -246,6 +252,22 @@ void TfraMessageViewer::DisplayMessage(const cMailMessage& message) {
 
   ShowAttachmentPane(shown_.HasAttachments);
   pnlAttachments->Fill(*shown_.Attachments);
+}
+
+void TfraMessageViewer::ColourHeaderLabels() {
+  const QColor pane = pnlHeaders->palette().color(QPalette::Window);
+  for (QLabel* caption : {lblSubjectCaption, lblFromCaption, lblToCaption})
+    SetLabelColour(caption, ReadableOn(palette().color(QPalette::WindowText), pane));
+  // The stock colours of the window and of the Options dialog are made
+  // readable on the pane; the user's own are shown as they are.
+  const auto field = [&](QLabel* label, const char* key, int shown, int options_stock) {
+    const int stored = ReadColour(key, shown);
+    const QColor colour = ColourFromSetting(stored);
+    SetLabelColour(label, stored == shown || stored == options_stock ? ReadableOn(colour, pane) : colour);
+  };
+  field(lblSubject, "SubjectField", 0x800000, 0x800080);  // navy
+  field(lblFrom, "FromField", 0x800080, 0x800000);        // purple
+  field(lblTo, "ToField", 0xFF0000, 0x000000);            // blue
 }
 
 void TfraMessageViewer::ClearMessage() {
@@ -260,14 +282,13 @@ void TfraMessageViewer::ClearMessage() {
 }
 
 void TfraMessageViewer::ApplySettings() {
-  SetLabelColour(lblSubject, ColourFromSetting(ReadColour("SubjectField", lblSubject->palette().color(QPalette::WindowText))));
-  SetLabelColour(lblFrom, ColourFromSetting(ReadColour("FromField", lblFrom->palette().color(QPalette::WindowText))));
-  SetLabelColour(lblTo, ColourFromSetting(ReadColour("ToField", lblTo->palette().color(QPalette::WindowText))));
   {
     QPalette p = pnlHeaders->palette();
-    p.setColor(QPalette::Window, ColourFromSetting(ReadColour("HeaderPaneBackground", p.color(QPalette::Window))));
+    const int stored = ReadColour("HeaderPaneBackground", SettingFromColour(p.color(QPalette::Window)));
+    p.setColor(QPalette::Window, SettingBackground(stored, kHeaderPaneStock, palette().color(QPalette::Window)));
     pnlHeaders->setPalette(p);
   }
+  ColourHeaderLabels();
   pnlHeaders->setVisible(!OptionsIni || OptionsIni->ReadBool("View", "MessageHeadersVisible", true));
 
   FontDesc font;
@@ -276,10 +297,10 @@ void TfraMessageViewer::ApplySettings() {
   MsgViewer->document()->setDefaultFont(qfont);
   MsgViewer->setFont(qfont);
 
-  QColor text = ColourFromSetting(font.colour);
-  QColor background = ColourFromSetting(OptionsIni ? OptionsIni->ReadInteger("Colours", "PreviewPaneBackground", 0xFFFFFF)
-                                                   : 0xFFFFFF);
-  QColor link = ColourFromSetting(OptionsIni ? OptionsIni->ReadInteger("Colours", "URL", 0xFF0000) : 0xFF0000);
+  const QColor background = SettingBackground(ReadColour("PreviewPaneBackground", kPreviewPaneStock), kPreviewPaneStock,
+                                              palette().color(QPalette::Base));
+  const QColor text = SettingTextOn(font.colour, 0, background);
+  const QColor link = SettingColourOn(ReadColour("URL", kLinkStock), kLinkStock, background);
   QPalette p = MsgViewer->palette();
   p.setColor(QPalette::Base, background);
   p.setColor(QPalette::Text, text);

@@ -78,6 +78,7 @@ class TfraMessageViewer : public QWidget {
 
  private:
   void ShowAttachmentPane(bool show);
+  void ColourHeaderLabels();
 
   cMailMessage shown_;
   bool has_message_ = false;

@@ -19,6 +19,7 @@
 #include "shell/hand_off.h"
 #include "ui/compose/compose_entry.h"
 #include "ui/compose/compose_setup.h"
+#include "ui/widgets/theme_colours.h"
 
 namespace qm {
 namespace {
@@ -98,10 +99,12 @@ TEST_F(ComposeWindowTest, QuoteBlockAtTheBottomAndAtTheTop) {
   EXPECT_EQ(w->EditorText(), header + "\n> \n> first\n> > older\n\n\nBob\nAcme\n");
   // The caret stands just before the signature's empty line.
   EXPECT_EQ(w->RichEdit->textCursor().position(), static_cast<int>(Q(header).size()) + 23);
-  // Quote levels 1 and 2 in their colours (red in the low byte).
+  // Quote levels 1 and 2 in their colours (red in the low byte); the stock
+  // orange is too pale on white and is darkened until it reads.
   QTextBlock first = w->RichEdit->document()->findBlockByNumber(2);
   QTextBlock older = w->RichEdit->document()->findBlockByNumber(3);
-  EXPECT_EQ(first.begin().fragment().charFormat().foreground().color(), QColor(0xC5, 0x67, 0x3A));
+  EXPECT_EQ(first.begin().fragment().charFormat().foreground().color(),
+            ReadableOn(QColor(0xC5, 0x67, 0x3A), w->RichEdit->palette().color(QPalette::Base)));
   EXPECT_EQ(older.begin().fragment().charFormat().foreground().color(), QColor(0x00, 0x00, 0xA0));
   EXPECT_FALSE(w->RichEdit->document()->findBlockByNumber(0).begin().fragment().charFormat().hasProperty(
       QTextFormat::ForegroundBrush));
