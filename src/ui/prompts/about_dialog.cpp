@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "ui/widgets/dialog_frame.h"
 #include "ui/widgets/open_link.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/widgets/window_entry_points.h"
@@ -95,6 +96,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   root->setContentsMargins(6, 6, 6, 6);
   root->addWidget(panel, 1);
   root->addLayout(buttons);
+  FitDialogToTexts(this);
 
   // Dragging anywhere but the buttons moves the window.
   for (QWidget* w : {static_cast<QWidget*>(this), panel, static_cast<QWidget*>(picture), static_cast<QWidget*>(about),
