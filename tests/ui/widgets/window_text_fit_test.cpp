@@ -106,7 +106,6 @@ TEST_P(WindowTextFitTest, NoWindowCutsItsTexts) {
   std::vector<std::string> cut;
   for (const CatalogueWindow& entry : WindowCatalogue()) {
     SCOPED_TRACE(entry.name);
-    if (qEnvironmentVariableIsSet("QUILL_TRACE_WINDOWS")) fprintf(stderr, "window %s\n", entry.name.c_str());
     std::unique_ptr<QWidget> window(entry.make());
     window->show();
     QApplication::processEvents();
