@@ -14,6 +14,7 @@
 #include "ui/widgets/open_link.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/widgets/window_entry_points.h"
+#include "ui/widgets/theme_colours.h"
 
 namespace qm {
 
@@ -57,7 +58,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   HomePageLink->setObjectName("HomePageLink");
   HomePageLink->setCursor(Qt::PointingHandCursor);
   QPalette lp = HomePageLink->palette();
-  lp.setColor(QPalette::WindowText, Qt::blue);
+  lp.setColor(QPalette::WindowText, ReadableOn(Qt::blue, pp.color(QPalette::Window)));
   HomePageLink->setPalette(lp);
   QFont underline = HomePageLink->font();
   underline.setUnderline(true);

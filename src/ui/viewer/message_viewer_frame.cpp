@@ -299,7 +299,7 @@ void TfraMessageViewer::ApplySettings() {
 
   const QColor background = SettingBackground(ReadColour("PreviewPaneBackground", kPreviewPaneStock), kPreviewPaneStock,
                                               palette().color(QPalette::Base));
-  const QColor text = SettingTextOn(font.colour, 0, background);
+  const QColor text = SettingTextOn(font.colour, kDefaultFontColour, background);
   const QColor link = SettingColourOn(ReadColour("URL", kLinkStock), kLinkStock, background);
   QPalette p = MsgViewer->palette();
   p.setColor(QPalette::Base, background);

@@ -19,6 +19,7 @@
 #include "ui/viewer/message_viewer_frame.h"
 #include "ui/widgets/html_display.h"
 #include "ui/widgets/theme_colours.h"
+#include "ui/window_catalogue.h"
 
 namespace qm {
 namespace {
@@ -163,6 +164,53 @@ TEST_F(ThemeColoursTest, TaskLogColoursReadOnBothPalettes) {
     window.AppendLogLine("Sending 1 message", kLogBlue);
     ExpectDocumentReadable(window.edtLog->document(), window.edtLog->palette(), np.name);
   }
+}
+
+class WindowLabelsContrastTest : public ::testing::Test, public CatalogueFixture {
+ protected:
+  void SetUp() override {
+    saved_ = QApplication::palette();
+    SetUpCatalogue();
+  }
+  void TearDown() override {
+    QApplication::setPalette(saved_);
+    TearDownCatalogue();
+  }
+  QPalette saved_;
+};
+
+// What a label is drawn on: the nearest widget that fills its background.
+QColor DrawnOn(QWidget* w) {
+  for (QWidget* p = w; p; p = p->parentWidget())
+    if (p->autoFillBackground() || p->isWindow()) return p->palette().color(p->backgroundRole());
+  return w->palette().color(QPalette::Window);
+}
+
+TEST_F(WindowLabelsContrastTest, EveryLabelOfEveryWindowReadsOnBothPalettes) {
+  std::vector<std::string> faint;
+  for (const NamedPalette& np : Palettes()) {
+    QApplication::setPalette(np.palette);
+    for (const CatalogueWindow& entry : WindowCatalogue()) {
+      std::unique_ptr<QWidget> window(entry.make());
+      window->show();
+      ForEachPage(window.get(), [&](const std::string& page) {
+        QApplication::processEvents();
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+          if (!label->isVisible() || !label->isEnabled() || label->text().trimmed().isEmpty()) continue;
+          const QColor fg = label->palette().color(label->foregroundRole());
+          const QColor bg = DrawnOn(label);
+          if (ContrastRatio(fg, bg) < kReadableContrast)
+            faint.push_back(std::string(np.name) + " " + entry.name + (page.empty() ? "" : "/" + page) + ": \"" +
+                            label->text().left(30).toStdString() + "\" " + fg.name().toStdString() + " on " +
+                            bg.name().toStdString());
+        }
+      });
+      window->close();
+    }
+  }
+  std::string all;
+  for (const std::string& f : faint) all += f + "\n";
+  EXPECT_TRUE(faint.empty()) << all;
 }
 
 }  // namespace
