@@ -233,6 +233,7 @@ void TfraMessageViewer::DisplayMessage(const cMailMessage& message) {
   RepositionHeaderLabels();
 
   MsgViewer->SetAttachmentFiles(*shown_.Attachments, *shown_.Headers);
+  ColourBody(shown_.IsHTML);
   if (shown_.IsHTML) {
     MsgViewer->SetReceivedHtml(JoinLines(*shown_.Body));
   } else {
@@ -270,6 +271,27 @@ void TfraMessageViewer::ColourHeaderLabels() {
   field(lblTo, "ToField", 0xFF0000, 0x000000);            // blue
 }
 
+void TfraMessageViewer::ColourBody(bool sender_html) {
+  FontDesc font;
+  if (OptionsIni) LoadFont(*OptionsIni, font, "MsgPreviewFont");
+  const int stored = ReadColour("PreviewPaneBackground", kPreviewPaneStock);
+  // A sender's HTML was written for a light page: on a dark theme it keeps
+  // the stock white one, or its dark texts would vanish.
+  const QColor dark_theme_page = sender_html ? ColourFromSetting(kPreviewPaneStock) : palette().color(QPalette::Base);
+  const QColor background = SettingBackground(stored, kPreviewPaneStock, dark_theme_page);
+  const QColor text = SettingTextOn(font.colour, kDefaultFontColour, background);
+  const QColor link = SettingColourOn(ReadColour("URL", kLinkStock), kLinkStock, background);
+  QPalette p = MsgViewer->palette();
+  p.setColor(QPalette::Base, background);
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::Link, link);
+  p.setColor(QPalette::LinkVisited, link);
+  MsgViewer->setPalette(p);
+  QString family = QString(Q(font.name)).replace('\'', ' ');
+  MsgViewer->document()->setDefaultStyleSheet(
+      QString("a { color: %1; } pre, tt, code, kbd, samp { font-family: '%2'; }").arg(HtmlColour(link), family));
+}
+
 void TfraMessageViewer::ClearMessage() {
   lblSubject->clear();
   lblFrom->clear();
@@ -296,20 +318,7 @@ void TfraMessageViewer::ApplySettings() {
   const QFont qfont = ToQFont(font);
   MsgViewer->document()->setDefaultFont(qfont);
   MsgViewer->setFont(qfont);
-
-  const QColor background = SettingBackground(ReadColour("PreviewPaneBackground", kPreviewPaneStock), kPreviewPaneStock,
-                                              palette().color(QPalette::Base));
-  const QColor text = SettingTextOn(font.colour, kDefaultFontColour, background);
-  const QColor link = SettingColourOn(ReadColour("URL", kLinkStock), kLinkStock, background);
-  QPalette p = MsgViewer->palette();
-  p.setColor(QPalette::Base, background);
-  p.setColor(QPalette::Text, text);
-  p.setColor(QPalette::Link, link);
-  p.setColor(QPalette::LinkVisited, link);
-  MsgViewer->setPalette(p);
-  QString family = QString(Q(font.name)).replace('\'', ' ');
-  MsgViewer->document()->setDefaultStyleSheet(
-      QString("a { color: %1; } pre, tt, code, kbd, samp { font-family: '%2'; }").arg(HtmlColour(link), family));
+  ColourBody(has_message_ && shown_.IsHTML);
 
   if (OptionsIni) attach_height_ = OptionsIni->ReadInteger("MsgViewerFrame", "AttachPaneHeight", attach_height_);
   if (pnlAttachments->isVisible()) ShowAttachmentPane(true);

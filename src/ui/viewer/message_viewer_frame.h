@@ -79,6 +79,9 @@ class TfraMessageViewer : public QWidget {
  private:
   void ShowAttachmentPane(bool show);
   void ColourHeaderLabels();
+  // The body's page, text and link colours from the settings, for plain text
+  // or for a sender's HTML.
+  void ColourBody(bool sender_html);
 
   cMailMessage shown_;
   bool has_message_ = false;

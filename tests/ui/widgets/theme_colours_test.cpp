@@ -115,6 +115,27 @@ TEST_F(ThemeColoursTest, ViewerHeaderQuotesAndLinksReadOnBothPalettes) {
   }
 }
 
+TEST_F(ThemeColoursTest, SendersHtmlKeepsItsLightPageOnADarkTheme) {
+  QApplication::setPalette(DarkPalette());
+  TfraMessageViewer frame(nullptr, true);
+  frame.ApplySettings();
+  cMailMessage html;
+  InitMessage(html);
+  html.IsHTML = true;
+  *html.Body = {"<html><body><p style=\"color:#333333\">Grey newsletter text</p>",
+                "<p>Plain paragraph and <a href=\"https://example.org/\">a link</a></p></body></html>"};
+  frame.DisplayMessage(html);
+  EXPECT_EQ(frame.MsgViewer->palette().color(QPalette::Base), QColor(Qt::white));
+  ExpectDocumentReadable(frame.MsgViewer->document(), frame.MsgViewer->palette(), "html");
+  // The next plain message is on the theme's page again.
+  cMailMessage plain;
+  InitMessage(plain);
+  *plain.Body = {"Plain text"};
+  frame.DisplayMessage(plain);
+  EXPECT_EQ(frame.MsgViewer->palette().color(QPalette::Base), DarkPalette().color(QPalette::Base));
+  ExpectDocumentReadable(frame.MsgViewer->document(), frame.MsgViewer->palette(), "plain");
+}
+
 TEST_F(ThemeColoursTest, LightLooksAsDesignedWhereItAlreadyRead) {
   QApplication::setPalette(QApplication::style()->standardPalette());
   TfraMessageViewer frame(nullptr, true);
