@@ -1,7 +1,9 @@
 #pragma once
 // Every window of the client, made as its command makes it, for tests that
 // look at all of them (text that fits, keys that reach every input).
+#include <QApplication>
 #include <QTabWidget>
+#include <QTest>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -158,6 +160,26 @@ inline std::vector<CatalogueWindow> WindowCatalogue() {
 }
 
 // Every page of the window's page controls in turn, the window shown at each.
+inline void ForEachPage(QWidget* window, const std::function<void(const std::string& page)>& look);
+
+// Makes each window of the catalogue, shows and activates it and hands each
+// of its pages to `look` with "window/page" for messages; then hides it (a
+// close could ask to save what a test typed) and frees it.
+inline void ForEachWindowPage(const std::function<void(QWidget* window, const std::string& where)>& look) {
+  for (const CatalogueWindow& entry : WindowCatalogue()) {
+    SCOPED_TRACE(entry.name);
+    std::unique_ptr<QWidget> window(entry.make());
+    window->show();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get())) << entry.name;
+    ForEachPage(window.get(), [&](const std::string& page) {
+      QApplication::processEvents();
+      look(window.get(), entry.name + (page.empty() ? "" : "/" + page));
+    });
+    window->hide();
+  }
+}
+
 inline void ForEachPage(QWidget* window, const std::function<void(const std::string& page)>& look) {
   const QList<QTabWidget*> tabs = window->findChildren<QTabWidget*>();
   if (tabs.isEmpty()) {

@@ -77,30 +77,21 @@ class KeyboardReachTest : public ::testing::Test, public CatalogueFixture {
 
 TEST_F(KeyboardReachTest, TabAndShiftTabReachEveryInput) {
   std::vector<std::string> missed;
-  for (const CatalogueWindow& entry : WindowCatalogue()) {
-    SCOPED_TRACE(entry.name);
-    std::unique_ptr<QWidget> window(entry.make());
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get())) << entry.name;
-    ForEachPage(window.get(), [&](const std::string& page) {
-      QApplication::processEvents();
-      if (!QApplication::focusWidget() || QApplication::focusWidget()->window() != window.get())
-        QTest::keyClick(window.get(), Qt::Key_Tab);
-      QWidget* start = QApplication::focusWidget();
-      QSet<QWidget*> reached;
-      for (QWidget* w : Walk(window.get(), Qt::NoModifier)) reached << w;
-      if (start) start->setFocus(Qt::TabFocusReason);
-      for (QWidget* w : Walk(window.get(), Qt::ShiftModifier)) reached << w;
-      for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (!IsInput(w, window.get())) continue;
-        bool ok = false;
-        for (QWidget* f : reached) ok = ok || f == w || w->isAncestorOf(f) || SameRadioGroup(f, w);
-        if (!ok) missed.push_back(entry.name + (page.empty() ? "" : "/" + page) + ": " + Describe(w));
-      }
-    });
-    window->hide();  // typed tabs would make the compose window ask to save
-  }
+  ForEachWindowPage([&](QWidget* window, const std::string& where) {
+    if (!QApplication::focusWidget() || QApplication::focusWidget()->window() != window)
+      QTest::keyClick(window, Qt::Key_Tab);
+    QWidget* start = QApplication::focusWidget();
+    QSet<QWidget*> reached;
+    for (QWidget* w : Walk(window, Qt::NoModifier)) reached << w;
+    if (start) start->setFocus(Qt::TabFocusReason);
+    for (QWidget* w : Walk(window, Qt::ShiftModifier)) reached << w;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+      if (!IsInput(w, window)) continue;
+      bool ok = false;
+      for (QWidget* f : reached) ok = ok || f == w || w->isAncestorOf(f) || SameRadioGroup(f, w);
+      if (!ok) missed.push_back(where + ": " + Describe(w));
+    }
+  });
   std::string all;
   for (const std::string& m : missed) all += m + "\n";
   EXPECT_TRUE(missed.empty()) << missed.size() << " inputs no key reaches:\n" << all;

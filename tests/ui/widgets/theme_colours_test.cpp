@@ -211,23 +211,16 @@ TEST_F(WindowLabelsContrastTest, EveryLabelOfEveryWindowReadsOnBothPalettes) {
   std::vector<std::string> faint;
   for (const NamedPalette& np : Palettes()) {
     QApplication::setPalette(np.palette);
-    for (const CatalogueWindow& entry : WindowCatalogue()) {
-      std::unique_ptr<QWidget> window(entry.make());
-      window->show();
-      ForEachPage(window.get(), [&](const std::string& page) {
-        QApplication::processEvents();
-        for (QLabel* label : window->findChildren<QLabel*>()) {
-          if (!label->isVisible() || !label->isEnabled() || label->text().trimmed().isEmpty()) continue;
-          const QColor fg = label->palette().color(label->foregroundRole());
-          const QColor bg = DrawnOn(label);
-          if (ContrastRatio(fg, bg) < kReadableContrast)
-            faint.push_back(std::string(np.name) + " " + entry.name + (page.empty() ? "" : "/" + page) + ": \"" +
-                            label->text().left(30).toStdString() + "\" " + fg.name().toStdString() + " on " +
-                            bg.name().toStdString());
-        }
-      });
-      window->close();
-    }
+    ForEachWindowPage([&](QWidget* window, const std::string& where) {
+      for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisible() || !label->isEnabled() || label->text().trimmed().isEmpty()) continue;
+        const QColor fg = label->palette().color(label->foregroundRole());
+        const QColor bg = DrawnOn(label);
+        if (ContrastRatio(fg, bg) < kReadableContrast)
+          faint.push_back(std::string(np.name) + " " + where + ": \"" + label->text().left(30).toStdString() + "\" " +
+                          fg.name().toStdString() + " on " + bg.name().toStdString());
+      }
+    });
   }
   std::string all;
   for (const std::string& f : faint) all += f + "\n";

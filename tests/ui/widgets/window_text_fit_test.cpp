@@ -104,17 +104,9 @@ class WindowTextFitTest : public ::testing::TestWithParam<double>, public Catalo
 
 TEST_P(WindowTextFitTest, NoWindowCutsItsTexts) {
   std::vector<std::string> cut;
-  for (const CatalogueWindow& entry : WindowCatalogue()) {
-    SCOPED_TRACE(entry.name);
-    std::unique_ptr<QWidget> window(entry.make());
-    window->show();
-    QApplication::processEvents();
-    ForEachPage(window.get(), [&](const std::string& page) {
-      QApplication::processEvents();
-      for (std::string& c : CutTexts(window.get(), entry.name + (page.empty() ? "" : "/" + page))) cut.push_back(c);
-    });
-    window->close();
-  }
+  ForEachWindowPage([&](QWidget* window, const std::string& where) {
+    for (std::string& c : CutTexts(window, where)) cut.push_back(c);
+  });
   std::string all;
   for (const std::string& c : cut) all += c + "\n";
   EXPECT_TRUE(cut.empty()) << cut.size() << " cut at font scale " << GetParam() << ":\n" << all;
