@@ -22,6 +22,7 @@
 #include "transport/certificate_info.h"
 #include "transport/task_ui.h"
 #include "ui/compose/compose_window.h"
+#include "ui/compose/spell_dialog.h"
 #include "ui/compose/spell_options_dialog.h"
 #include "ui/contacts/add_contact.h"
 #include "ui/contacts/add_contact_group.h"
@@ -31,11 +32,15 @@
 #include "ui/contacts/signature_edit.h"
 #include "ui/contacts/signatures_window.h"
 #include "ui/find/find_message.h"
+#include "ui/main/export_mail_dialog.h"
+#include "ui/main/import_mail_dialog.h"
 #include "ui/main/main_window.h"
 #include "ui/options/account_properties.h"
 #include "ui/options/new_account_dialog.h"
 #include "ui/options/options_dialog.h"
 #include "ui/prompts/about_dialog.h"
+#include "ui/prompts/browse_folders_dialog.h"
+#include "ui/prompts/delete_attachments_dialog.h"
 #include "ui/prompts/empty_trash_dialog.h"
 #include "ui/prompts/generic_prompt_dialog.h"
 #include "ui/prompts/redirect_dialog.h"
@@ -45,6 +50,7 @@
 #include "ui/shell/error_dialog.h"
 #include "ui/tasks/certificate_prompt.h"
 #include "ui/tasks/exceeded_size_prompt.h"
+#include "ui/tasks/preview_mail.h"
 #include "ui/tasks/tasks_progress.h"
 #include "ui/viewer/message_properties.h"
 
@@ -135,6 +141,12 @@ inline std::vector<CatalogueWindow> WindowCatalogue() {
              "Password", "Password for Home", "Enter the password of the mail server", true));
        }},
       {"account name", [] { return static_cast<QWidget*>(new TfrmAddServer()); }},
+      {"browse folders", [] { return static_cast<QWidget*>(new TfrmBrowseFolders(MailDir + "Home/Inbox.zqf")); }},
+      {"delete attachments", [] { return static_cast<QWidget*>(new TfrmDeleteAttachments()); }},
+      {"import", [] { return static_cast<QWidget*>(new TfrmImportMail(MailDir + "Home/")); }},
+      {"export", [] { return static_cast<QWidget*>(new TfrmExportMail(MailDir + "Home/Inbox.zqf", "Inbox")); }},
+      {"preview mail", [] { return static_cast<QWidget*>(new TfrmPreviewMail()); }},
+      {"spelling", [] { return static_cast<QWidget*>(new TfrmSpellCheck()); }},
       {"default client", [] { return static_cast<QWidget*>(new TfrmDefaultClientPrompt()); }},
       {"error", [] { return static_cast<QWidget*>(new TfrmErrorDialog()); }},
       {"certificate",
