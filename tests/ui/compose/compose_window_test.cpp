@@ -134,6 +134,25 @@ TEST_F(ComposeWindowTest, QuoteBlockAtTheBottomAndAtTheTop) {
   delete w;
 }
 
+TEST_F(ComposeWindowTest, QuotedLinesReadOnADarkPaletteAndTheUsersColourStays) {
+  const QPalette saved = QApplication::palette();
+  QApplication::setPalette(DarkPalette());
+  std::string ref = StoreSource("Hello", "bob@example.org", "", {"first", "> older"});
+  TfrmCompose* w = Reply(ref);
+  const QColor base = w->RichEdit->palette().color(QPalette::Base);
+  for (int block : {2, 3}) {
+    const QColor quote = w->RichEdit->document()->findBlockByNumber(block).begin().fragment().charFormat().foreground().color();
+    EXPECT_GE(ContrastRatio(quote, base), kReadableContrast) << block << " " << quote.name().toStdString();
+  }
+  delete w;
+  OptionsIni->WriteInteger("Colours", "DoubleQuote", 0x203040);
+  w = Reply(ref);
+  EXPECT_EQ(w->RichEdit->document()->findBlockByNumber(3).begin().fragment().charFormat().foreground().color(),
+            QColor(0x40, 0x30, 0x20));
+  delete w;
+  QApplication::setPalette(saved);
+}
+
 TEST_F(ComposeWindowTest, NewMessageFocusAndSignatureChoice) {
   CreateSignature("Work", {"Work sig"});
   CreateSignature("Home", {"Home sig"});
