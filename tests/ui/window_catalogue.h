@@ -53,6 +53,8 @@
 #include "ui/tasks/preview_mail.h"
 #include "ui/tasks/tasks_progress.h"
 #include "ui/viewer/message_properties.h"
+#include "ui/viewer/message_viewer_frame.h"
+#include "ui/viewer/message_viewer_window.h"
 
 namespace qm {
 
@@ -105,6 +107,18 @@ inline std::vector<CatalogueWindow> WindowCatalogue() {
   return {
       {"main", [] { return static_cast<QWidget*>(new TfrmMain()); }},
       {"compose", [] { return static_cast<QWidget*>(new TfrmCompose()); }},
+      {"message window",
+       [] {
+         auto* w = new TfrmMessageViewer();
+         cMailMessage m;
+         InitMessage(m);
+         m.Subject = "Re: Planning meeting on Friday";
+         m.From = "Bob Jones <bob@work.example>";
+         m.To = "ann@example.invalid";
+         *m.Body = {"Friday at 14:00 works for me.", "> Does Friday suit everyone?", ">> It did last time."};
+         w->Viewer->DisplayMessage(m);
+         return static_cast<QWidget*>(w);
+       }},
       {"options", [] { return static_cast<QWidget*>(new TfrmOptions()); }},
       {"account properties",
        [] {
