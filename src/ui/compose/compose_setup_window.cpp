@@ -22,6 +22,7 @@
 #include "ui/compose/compose_window.h"
 #include "ui/widgets/font_setting.h"
 #include "ui/widgets/qt_text.h"
+#include "ui/widgets/theme_colours.h"
 
 namespace qm {
 
@@ -58,8 +59,9 @@ void TfrmCompose::SetEditorBody(const StringList& lines, const std::vector<int>&
   RichEdit->clear();
   QTextCursor c(RichEdit->document());
   QTextCharFormat normal;
-  QColor single = ColourFromSetting(OptInt("Colours", "SingleQuote", 3827653));
-  QColor dbl = ColourFromSetting(OptInt("Colours", "DoubleQuote", 10485760));
+  const QColor base = RichEdit->palette().color(QPalette::Base);
+  QColor single = SettingColourOn(OptInt("Colours", "SingleQuote", 3827653), 3827653, base);
+  QColor dbl = SettingColourOn(OptInt("Colours", "DoubleQuote", 10485760), 10485760, base);
   for (size_t i = 0; i < lines.size(); ++i) {
     QTextCharFormat f = normal;
     int level = i < levels.size() ? levels[i] : 0;

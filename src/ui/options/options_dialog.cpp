@@ -24,6 +24,7 @@
 #include "shell/stored_passwords.h"
 #include "ui/viewer/message_viewer_frame.h"
 #include "ui/widgets/font_setting.h"
+#include "ui/widgets/theme_colours.h"
 #include "ui/widgets/main_window_link.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/widgets/window_entry_points.h"
@@ -536,7 +537,7 @@ void TfrmOptions::ShowSample(int which) {
   sample->setText(Q(FontSampleText(fonts[which])));
   sample->setFont(ToQFont(fonts[which]));
   QPalette p = sample->palette();
-  p.setColor(QPalette::WindowText, ColourFromSetting(fonts[which].colour));
+  p.setColor(QPalette::WindowText, SettingTextOn(fonts[which].colour, kDefaultFontColour, p.color(QPalette::Window)));
   sample->setPalette(p);
 }
 

@@ -10,9 +10,11 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "ui/widgets/dialog_frame.h"
 #include "ui/widgets/open_link.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/widgets/window_entry_points.h"
+#include "ui/widgets/theme_colours.h"
 
 namespace qm {
 
@@ -56,7 +58,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   HomePageLink->setObjectName("HomePageLink");
   HomePageLink->setCursor(Qt::PointingHandCursor);
   QPalette lp = HomePageLink->palette();
-  lp.setColor(QPalette::WindowText, Qt::blue);
+  lp.setColor(QPalette::WindowText, ReadableOn(Qt::blue, pp.color(QPalette::Window)));
   HomePageLink->setPalette(lp);
   QFont underline = HomePageLink->font();
   underline.setUnderline(true);
@@ -95,6 +97,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   root->setContentsMargins(6, 6, 6, 6);
   root->addWidget(panel, 1);
   root->addLayout(buttons);
+  FitDialogToTexts(this);
 
   // Dragging anywhere but the buttons moves the window.
   for (QWidget* w : {static_cast<QWidget*>(this), panel, static_cast<QWidget*>(picture), static_cast<QWidget*>(about),

@@ -10,6 +10,7 @@
 
 #include "store/folder_tree.h"
 #include "store/store_lock.h"
+#include "ui/widgets/dialog_frame.h"
 #include "ui/widgets/main_icons.h"
 #include "ui/widgets/qt_text.h"
 
@@ -87,6 +88,7 @@ TfrmBrowseFolders::TfrmBrowseFolders(const std::string& source_path, QWidget* pa
   layout->addWidget(lstFolders, 1);
   layout->addLayout(buttons);
   setFixedSize(300, 360);
+  FitDialogToTexts(this);
   lstFoldersChange();
 }
 

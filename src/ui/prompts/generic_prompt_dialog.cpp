@@ -63,10 +63,7 @@ TfrmGenericPromptDialog::TfrmGenericPromptDialog(const QString& caption, const Q
   root->addLayout(head);
   root->addWidget(edtName);
   root->addLayout(buttons);
-  // Fonts wider than the one the frame was drawn for wrap the texts; the
-  // dialog grows so no line is cut off.
-  const int fit = root->hasHeightForWidth() ? root->totalHeightForWidth(width()) : root->totalSizeHint().height();
-  if (fit > height()) setFixedSize(width(), fit);
+  FitDialogToTexts(this);
 }
 
 void TfrmGenericPromptDialog::edtNameChange() { btnOK->setEnabled(!edtName->text().trimmed().isEmpty()); }

@@ -14,6 +14,7 @@
 #include "shell/app_paths.h"
 #include "shell/report_error.h"
 #include "ui/widgets/qt_text.h"
+#include "ui/widgets/theme_colours.h"
 #include "ui/rules/rule_editor.h"
 #include "ui/widgets/window_entry_points.h"
 
@@ -25,6 +26,24 @@ constexpr int kRulesRole = Qt::UserRole + 1;  // QStringList of the four texts
 constexpr int kMaxPosition = 255;
 constexpr int kDesignWidth = 640;
 constexpr int kDesignHeight = 320;
+
+}  // namespace
+
+RuleRowColours RuleRowColoursFor(const QPalette& palette, bool selected) {
+  // A selected rule is marked yellow; its words stay the designed ones, made
+  // readable on the yellow or on the list's own (perhaps dark) background.
+  const QColor background = selected ? QColor(255, 255, 0) : palette.color(QPalette::Base);
+  RuleRowColours c;
+  c.background = background;
+  c.plain = selected ? QColor(Qt::black) : ReadableOn(palette.color(QPalette::Text), background);
+  c.field = ReadableOn(QColor(0, 128, 0), background);
+  c.comparison = ReadableOn(QColor(255, 0, 0), background);
+  c.criteria = ReadableOn(QColor(255, 0, 255), background);
+  c.action = ReadableOn(QColor(0, 0, 255), background);
+  return c;
+}
+
+namespace {
 
 // One line of coloured words: " If the <field> <comparison> <criteria> then <action>".
 class TRuleRowDelegate : public QStyledItemDelegate {
@@ -38,7 +57,8 @@ class TRuleRowDelegate : public QStyledItemDelegate {
     QStyle* style = widget ? widget->style() : QApplication::style();
     painter->save();
     const bool selected = opt.state & QStyle::State_Selected;
-    painter->fillRect(opt.rect, selected ? QColor(255, 255, 0) : opt.palette.base().color());
+    const RuleRowColours colours = RuleRowColoursFor(opt.palette, selected);
+    painter->fillRect(opt.rect, colours.background);
     QStyleOptionViewItem check(opt);
     check.rect = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, widget);
     check.state = check.state & ~QStyle::State_HasFocus;
@@ -54,15 +74,15 @@ class TRuleRowDelegate : public QStyledItemDelegate {
       bool underline;
     };
     const Piece pieces[] = {
-        {" If the", Qt::black, false, false},
-        {" ", Qt::black, false, false},
-        {texts[0], QColor(0, 128, 0), false, true},
-        {" " + texts[1], QColor(255, 0, 0), false, false},
-        {" ", Qt::black, false, false},
-        {texts[2], QColor(255, 0, 255), true, false},
-        {" then", Qt::black, false, false},
-        {" ", Qt::black, false, false},
-        {texts[3], QColor(0, 0, 255), true, false},
+        {" If the", colours.plain, false, false},
+        {" ", colours.plain, false, false},
+        {texts[0], colours.field, false, true},
+        {" " + texts[1], colours.comparison, false, false},
+        {" ", colours.plain, false, false},
+        {texts[2], colours.criteria, true, false},
+        {" then", colours.plain, false, false},
+        {" ", colours.plain, false, false},
+        {texts[3], colours.action, true, false},
     };
     int x = check.rect.right() + 4;
     const QRect text_rect = opt.rect.adjusted(0, 0, -2, 0);
@@ -82,7 +102,7 @@ class TRuleRowDelegate : public QStyledItemDelegate {
       QStyleOptionFocusRect focus;
       focus.QStyleOption::operator=(opt);
       focus.rect = opt.rect.adjusted(1, 1, -1, -1);
-      focus.backgroundColor = selected ? QColor(255, 255, 0) : opt.palette.base().color();
+      focus.backgroundColor = colours.background;
       style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
     }
     painter->restore();

@@ -1,7 +1,9 @@
 #pragma once
 // The rules list of one account's incoming or outgoing rules file. Edits
 // stay in the window; closing it in any way writes the file.
+#include <QColor>
 #include <QDialog>
+#include <QPalette>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,13 @@ class QListWidgetItem;
 class QPushButton;
 
 namespace qm {
+
+// The colours of one row's words: " If the <field> <comparison> <criteria>
+// then <action>".
+struct RuleRowColours {
+  QColor background, plain, field, comparison, criteria, action;
+};
+RuleRowColours RuleRowColoursFor(const QPalette& palette, bool selected);
 
 struct cRuleNodeInfo {
   cMessageRule rule;

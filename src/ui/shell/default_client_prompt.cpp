@@ -51,6 +51,7 @@ TfrmDefaultClientPrompt::TfrmDefaultClientPrompt(QWidget* parent) : QDialog(pare
   root->addLayout(head, 1);
   root->addLayout(buttons);
   root->addLayout(row);
+  FitDialogToTexts(this);
 }
 
 bool AskDefaultClientQuestion(bool& dont_ask_again) {

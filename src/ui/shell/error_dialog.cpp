@@ -58,6 +58,7 @@ TfrmErrorDialog::TfrmErrorDialog(QWidget* parent) : QDialog(parent) {
   root->setContentsMargins(8, 8, 8, 8);
   root->addLayout(top, 1);
   root->addLayout(bottom);
+  FitDialogToTexts(this);
 }
 
 void TfrmErrorDialog::SetMessage(const std::string& message) { ErrorLabel->setPlainText(Q(message)); }

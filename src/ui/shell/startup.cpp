@@ -28,6 +28,7 @@
 #include "ui/prompts/generic_prompt_dialog.h"
 #include "ui/main/main_window.h"
 #include "ui/widgets/qt_text.h"
+#include "ui/widgets/theme_colours.h"
 #include "ui/shell/single_instance.h"
 #include "platform/file_error.h"
 #include "ui/shell/exit_signals.h"
@@ -102,6 +103,7 @@ void SetApplicationIdentity() {
 int RunQuillmar(int argc, char** argv) {
   TGuardedApplication app(argc, argv);
   SetApplicationIdentity();
+  ApplyThemeFromEnvironment();
 
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/widgets/dialog_frame.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/widgets/read_only_field.h"
 #include "ui/tasks/tasks_progress.h"
@@ -71,6 +72,7 @@ TfrmCertificatePrompt::TfrmCertificatePrompt(const cCertificateInfo& info, QWidg
   root->addWidget(note);
   root->addStretch();
   root->addLayout(buttons);
+  FitDialogToTexts(this);
   btnDoNotTrust->setFocus();
 }
 

@@ -26,6 +26,7 @@
 #include "transport/task_sound.h"
 #include "ui/viewer/message_viewer_frame.h"
 #include "ui/widgets/qt_text.h"
+#include "ui/widgets/theme_colours.h"
 #include "ui/widgets/window_entry_points.h"
 
 namespace qm {
@@ -271,7 +272,10 @@ void TfrmTasksProgress::AppendLogLine(const std::string& text, TColor colour) {
   QTextCursor cursor(edtLog->document());
   cursor.movePosition(QTextCursor::End);
   QTextCharFormat format;
-  format.setForeground(ColourFromSetting(static_cast<int>(colour)));
+  // Black is the log's plain text: the palette's; green and blue stay, made readable on its background.
+  const QColor base = edtLog->palette().color(QPalette::Base);
+  format.setForeground(colour == kLogBlack ? ReadableOn(edtLog->palette().color(QPalette::Text), base)
+                                           : ReadableOn(ColourFromSetting(static_cast<int>(colour)), base));
   if (!edtLog->document()->isEmpty()) cursor.insertBlock();
   cursor.insertText(Q(text), format);
   edtLog->ensureCursorVisible();

@@ -11,6 +11,7 @@
 
 #include "message/address_display.h"
 #include "shell/app_paths.h"
+#include "ui/widgets/dialog_frame.h"
 #include "ui/widgets/qt_text.h"
 
 namespace qm {
@@ -107,6 +108,7 @@ TfrmMessageProperties::TfrmMessageProperties(QWidget* parent) : QDialog(parent) 
   root->addWidget(headers_caption);
   root->addWidget(memoHeaders, 1);
   root->addWidget(pnlButtons);
+  FitDialogToTexts(this);
 }
 
 bool TfrmMessageProperties::eventFilter(QObject* watched, QEvent* event) {

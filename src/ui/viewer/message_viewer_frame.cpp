@@ -1,5 +1,6 @@
 #include "ui/viewer/message_viewer_frame.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
@@ -32,6 +33,7 @@
 #include "ui/viewer/message_properties.h"
 #include "ui/widgets/open_link.h"
 #include "ui/widgets/qt_text.h"
+#include "ui/widgets/theme_colours.h"
 #include "ui/widgets/window_entry_points.h"
 #include "ui/viewer/message_link.h"
 #include "ui/viewer/remote_image_loader.h"
@@ -61,9 +63,14 @@ constexpr int kCaptionLeft = 4;
 
 QString HtmlColour(const QColor& c) { return c.name(QColor::HexRgb); }
 
-int ReadColour(const char* key, const QColor& current) {
-  return OptionsIni ? OptionsIni->ReadInteger("Colours", key, SettingFromColour(current)) : SettingFromColour(current);
-}
+int ReadColour(const char* key, int stock) { return OptionsIni ? OptionsIni->ReadInteger("Colours", key, stock) : stock; }
+
+// The stock colours of the Options dialog; a stored one that differs is the user's.
+constexpr int kHeaderPaneStock = 0xEFEFEF;
+constexpr int kPreviewPaneStock = 0xFFFFFF;
+constexpr int kLinkStock = 0xFF0000;
+constexpr int kSingleQuoteStock = 0x3A67C5;
+constexpr int kDoubleQuoteStock = 0xA00000;
 
 void SetLabelColour(QLabel* label, const QColor& colour) {
   QPalette p = label->palette();
@@ -115,7 +122,8 @@ TfraMessageViewer::TfraMessageViewer(QWidget* parent, bool in_main_window)
   pnlHeaders->setAutoFillBackground(true);
   {
     QPalette p = pnlHeaders->palette();
-    p.setColor(QPalette::Window, in_main_window ? ColourFromSetting(0xEFEFEF) : palette().color(QPalette::Button));
+    p.setColor(QPalette::Window, in_main_window ? SettingBackground(kHeaderPaneStock, kHeaderPaneStock, palette().color(QPalette::Window))
+                                                : palette().color(QPalette::Button));
     pnlHeaders->setPalette(p);
   }
   lblSubjectCaption = MakeLabel(pnlHeaders, "lblSubjectCaption", "Subject:", true);
@@ -125,9 +133,7 @@ TfraMessageViewer::TfraMessageViewer(QWidget* parent, bool in_main_window)
   lblSubject = MakeLabel(pnlHeaders, "lblSubject", "", false);
   lblFrom = MakeLabel(pnlHeaders, "lblFrom", "", false);
   lblTo = MakeLabel(pnlHeaders, "lblTo", "", false);
-  SetLabelColour(lblSubject, ColourFromSetting(0x800000));  // navy
-  SetLabelColour(lblFrom, ColourFromSetting(0x800080));     // purple
-  SetLabelColour(lblTo, ColourFromSetting(0xFF0000));       // blue
+  ColourHeaderLabels();
   pnlHeaders->installEventFilter(this);
 
   // Palette roles only: the bar reads on light and dark desktops alike.
@@ -215,12 +221,17 @@ bool TfraMessageViewer::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfraMessageViewer::RepositionHeaderLabels() {
-  int line = fontMetrics().height() + 2;
-  int top1 = 3;
-  int top2 = top1 + line + 1;
-  int width = pnlHeaders->width();
   // The bold captions are measured: a fixed width cut "Subject:" short.
   QFontMetrics bold(lblSubjectCaption->font());
+  // A larger desktop font or a stored header font needs taller lines, and the
+  // pane grows to hold both of them.
+  int line = std::max({fontMetrics().height(), bold.height(), lblSubject->fontMetrics().height(),
+                       lblFrom->fontMetrics().height()}) + 2;
+  int top1 = 3;
+  int top2 = top1 + line + 1;
+  const int needed = std::max(kHeaderHeight, top2 + line + 3);
+  if (pnlHeaders->height() != needed) pnlHeaders->setFixedHeight(needed);
+  int width = pnlHeaders->width();
   int caption_width = std::max(bold.horizontalAdvance(lblSubjectCaption->text()),
                                bold.horizontalAdvance(lblFromCaption->text())) + 2;
   int value_left = kCaptionLeft + caption_width + 4;
@@ -280,16 +291,18 @@ void TfraMessageViewer::ShowMessage(const cMailMessage& message, bool new_messag
   RepositionHeaderLabels();
 
   MsgViewer->SetAttachmentFiles(*shown_.Attachments, *shown_.Headers);
+  ColourBody(shown_.IsHTML);
   if (shown_.IsHTML) {
     MsgViewer->SetReceivedHtml(JoinLines(*shown_.Body));
   } else {
     if (IsAutoWrapOn()) *shown_.Body = SplitLines(WrapMessageText(JoinLines(*shown_.Body)));
     bool scan = !OptionsIni || OptionsIni->ReadBool("Options", "ScanForLinks", true);
     if (scan) {
-      int single = OptionsIni ? OptionsIni->ReadInteger("Colours", "SingleQuote", 0x3A67C5) : 0x3A67C5;
-      int dbl = OptionsIni ? OptionsIni->ReadInteger("Colours", "DoubleQuote", 0xA00000) : 0xA00000;
-      StringList html =
-          TextToHTML(*shown_.Body, ColorToHTML(static_cast<uint32_t>(single)), ColorToHTML(static_cast<uint32_t>(dbl)));
+      const QColor base = MsgViewer->palette().color(QPalette::Base);
+      const QColor single = SettingColourOn(ReadColour("SingleQuote", kSingleQuoteStock), kSingleQuoteStock, base);
+      const QColor dbl = SettingColourOn(ReadColour("DoubleQuote", kDoubleQuoteStock), kDoubleQuoteStock, base);
+      StringList html = TextToHTML(*shown_.Body, ColorToHTML(static_cast<uint32_t>(SettingFromColour(single))),
+                                   ColorToHTML(static_cast<uint32_t>(SettingFromColour(dbl))));
       MsgViewer->setHtml(Q(JoinLines(html)));
     } else {
       MsgViewer->setPlainText(PlainLines(*shown_.Body));
@@ -349,6 +362,43 @@ void TfraMessageViewer::btnAlwaysRemoteContentClick() {
   LoadRemoteContent();
 }
 
+void TfraMessageViewer::ColourHeaderLabels() {
+  const QColor pane = pnlHeaders->palette().color(QPalette::Window);
+  for (QLabel* caption : {lblSubjectCaption, lblFromCaption, lblToCaption})
+    SetLabelColour(caption, ReadableOn(palette().color(QPalette::WindowText), pane));
+  // The stock colours of the window and of the Options dialog are made
+  // readable on the pane; the user's own are shown as they are.
+  const auto field = [&](QLabel* label, const char* key, int shown, int options_stock) {
+    const int stored = ReadColour(key, shown);
+    const QColor colour = ColourFromSetting(stored);
+    SetLabelColour(label, stored == shown || stored == options_stock ? ReadableOn(colour, pane) : colour);
+  };
+  field(lblSubject, "SubjectField", 0x800000, 0x800080);  // navy
+  field(lblFrom, "FromField", 0x800080, 0x800000);        // purple
+  field(lblTo, "ToField", 0xFF0000, 0x000000);            // blue
+}
+
+void TfraMessageViewer::ColourBody(bool sender_html) {
+  FontDesc font;
+  if (OptionsIni) LoadFont(*OptionsIni, font, "MsgPreviewFont");
+  const int stored = ReadColour("PreviewPaneBackground", kPreviewPaneStock);
+  // A sender's HTML was written for a light page: on a dark theme it keeps
+  // the stock white one, or its dark texts would vanish.
+  const QColor dark_theme_page = sender_html ? ColourFromSetting(kPreviewPaneStock) : palette().color(QPalette::Base);
+  const QColor background = SettingBackground(stored, kPreviewPaneStock, dark_theme_page);
+  const QColor text = SettingTextOn(font.colour, kDefaultFontColour, background);
+  const QColor link = SettingColourOn(ReadColour("URL", kLinkStock), kLinkStock, background);
+  QPalette p = MsgViewer->palette();
+  p.setColor(QPalette::Base, background);
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::Link, link);
+  p.setColor(QPalette::LinkVisited, link);
+  MsgViewer->setPalette(p);
+  QString family = QString(Q(font.name)).replace('\'', ' ');
+  MsgViewer->document()->setDefaultStyleSheet(
+      QString("a { color: %1; } pre, tt, code, kbd, samp { font-family: '%2'; }").arg(HtmlColour(link), family));
+}
+
 void TfraMessageViewer::ClearMessage() {
   lblSubject->clear();
   lblFrom->clear();
@@ -364,14 +414,13 @@ void TfraMessageViewer::ClearMessage() {
 }
 
 void TfraMessageViewer::ApplySettings() {
-  SetLabelColour(lblSubject, ColourFromSetting(ReadColour("SubjectField", lblSubject->palette().color(QPalette::WindowText))));
-  SetLabelColour(lblFrom, ColourFromSetting(ReadColour("FromField", lblFrom->palette().color(QPalette::WindowText))));
-  SetLabelColour(lblTo, ColourFromSetting(ReadColour("ToField", lblTo->palette().color(QPalette::WindowText))));
   {
     QPalette p = pnlHeaders->palette();
-    p.setColor(QPalette::Window, ColourFromSetting(ReadColour("HeaderPaneBackground", p.color(QPalette::Window))));
+    const int stored = ReadColour("HeaderPaneBackground", SettingFromColour(p.color(QPalette::Window)));
+    p.setColor(QPalette::Window, SettingBackground(stored, kHeaderPaneStock, palette().color(QPalette::Window)));
     pnlHeaders->setPalette(p);
   }
+  ColourHeaderLabels();
   pnlHeaders->setVisible(!OptionsIni || OptionsIni->ReadBool("View", "MessageHeadersVisible", true));
 
   FontDesc font;
@@ -379,20 +428,7 @@ void TfraMessageViewer::ApplySettings() {
   const QFont qfont = ToQFont(font);
   MsgViewer->document()->setDefaultFont(qfont);
   MsgViewer->setFont(qfont);
-
-  QColor text = ColourFromSetting(font.colour);
-  QColor background = ColourFromSetting(OptionsIni ? OptionsIni->ReadInteger("Colours", "PreviewPaneBackground", 0xFFFFFF)
-                                                   : 0xFFFFFF);
-  QColor link = ColourFromSetting(OptionsIni ? OptionsIni->ReadInteger("Colours", "URL", 0xFF0000) : 0xFF0000);
-  QPalette p = MsgViewer->palette();
-  p.setColor(QPalette::Base, background);
-  p.setColor(QPalette::Text, text);
-  p.setColor(QPalette::Link, link);
-  p.setColor(QPalette::LinkVisited, link);
-  MsgViewer->setPalette(p);
-  QString family = QString(Q(font.name)).replace('\'', ' ');
-  MsgViewer->document()->setDefaultStyleSheet(
-      QString("a { color: %1; } pre, tt, code, kbd, samp { font-family: '%2'; }").arg(HtmlColour(link), family));
+  ColourBody(has_message_ && shown_.IsHTML);
 
   if (OptionsIni) attach_height_ = OptionsIni->ReadInteger("MsgViewerFrame", "AttachPaneHeight", attach_height_);
   if (pnlAttachments->isVisible()) ShowAttachmentPane(true);

@@ -97,6 +97,10 @@ class TfraMessageViewer : public QWidget {
   void StopRemoteContent();
   void UpdateRemoteContentBar();
   void LoadRemoteContent();
+  void ColourHeaderLabels();
+  // The body's page, text and link colours from the settings, for plain text
+  // or for a sender's HTML.
+  void ColourBody(bool sender_html);
 
   cMailMessage shown_;
   bool has_message_ = false;

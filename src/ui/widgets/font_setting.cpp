@@ -1,5 +1,6 @@
 #include "ui/widgets/font_setting.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QPalette>
 #include <QWidget>
@@ -64,11 +65,24 @@ QFont ToQFont(const FontDesc& font, const QFont& base) {
 
 void ApplyFontSetting(QWidget* widget, const FontDesc& font) {
   widget->setFont(ToQFont(font, widget->font()));
-  if (font.colour < 0) return;
-  const QColor colour = ColourFromSetting(font.colour);
   QPalette p = widget->palette();
-  for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-    p.setColor(role, colour);
+  const QPalette::ColorRole roles[] = {QPalette::Text, QPalette::WindowText, QPalette::ButtonText};
+  // Black is the stored default: the palette's own text colour serves it and
+  // stays readable when the desktop's theme is dark. A colour set before
+  // gives way to the surrounding palette again.
+  if (font.colour < 0 || font.colour == kDefaultFontColour) {
+    const QPalette around = widget->parentWidget() ? widget->parentWidget()->palette() : QApplication::palette(widget);
+    bool changed = false;
+    for (QPalette::ColorRole role : roles) {
+      if (!p.isBrushSet(QPalette::Active, role)) continue;
+      p.setColor(role, around.color(role));
+      changed = true;
+    }
+    if (changed) widget->setPalette(p);
+    return;
+  }
+  const QColor colour = ColourFromSetting(font.colour);
+  for (QPalette::ColorRole role : roles) p.setColor(role, colour);
   widget->setPalette(p);
 }
 

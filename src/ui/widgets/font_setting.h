@@ -20,7 +20,9 @@ QColor ColourFromSetting(int value);
 QFont ToQFont(const FontDesc& font, const QFont& base = QFont());
 
 // The font, and its colour as the widget's text colour. A negative colour
-// (a system colour of the original settings) leaves the widget's own.
+// (a system colour of the original settings) and the default black leave
+// the widget's own (the palette's, light or dark).
+constexpr int kDefaultFontColour = 0;
 void ApplyFontSetting(QWidget* widget, const FontDesc& font);
 
 }  // namespace qm

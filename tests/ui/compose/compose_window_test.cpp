@@ -19,6 +19,7 @@
 #include "shell/hand_off.h"
 #include "ui/compose/compose_entry.h"
 #include "ui/compose/compose_setup.h"
+#include "ui/widgets/theme_colours.h"
 
 namespace qm {
 namespace {
@@ -98,10 +99,12 @@ TEST_F(ComposeWindowTest, QuoteBlockAtTheBottomAndAtTheTop) {
   EXPECT_EQ(w->EditorText(), header + "\n> \n> first\n> > older\n\n\nBob\nAcme\n");
   // The caret stands just before the signature's empty line.
   EXPECT_EQ(w->RichEdit->textCursor().position(), static_cast<int>(Q(header).size()) + 23);
-  // Quote levels 1 and 2 in their colours (red in the low byte).
+  // Quote levels 1 and 2 in their colours (red in the low byte); the stock
+  // orange is too pale on white and is darkened until it reads.
   QTextBlock first = w->RichEdit->document()->findBlockByNumber(2);
   QTextBlock older = w->RichEdit->document()->findBlockByNumber(3);
-  EXPECT_EQ(first.begin().fragment().charFormat().foreground().color(), QColor(0xC5, 0x67, 0x3A));
+  EXPECT_EQ(first.begin().fragment().charFormat().foreground().color(),
+            ReadableOn(QColor(0xC5, 0x67, 0x3A), w->RichEdit->palette().color(QPalette::Base)));
   EXPECT_EQ(older.begin().fragment().charFormat().foreground().color(), QColor(0x00, 0x00, 0xA0));
   EXPECT_FALSE(w->RichEdit->document()->findBlockByNumber(0).begin().fragment().charFormat().hasProperty(
       QTextFormat::ForegroundBrush));
@@ -129,6 +132,25 @@ TEST_F(ComposeWindowTest, QuoteBlockAtTheBottomAndAtTheTop) {
   EXPECT_NE(w->EditorText().find("\n> chosen words\n"), std::string::npos);
   EXPECT_EQ(w->EditorText().find("first"), std::string::npos);
   delete w;
+}
+
+TEST_F(ComposeWindowTest, QuotedLinesReadOnADarkPaletteAndTheUsersColourStays) {
+  const QPalette saved = QApplication::palette();
+  QApplication::setPalette(DarkPalette());
+  std::string ref = StoreSource("Hello", "bob@example.org", "", {"first", "> older"});
+  TfrmCompose* w = Reply(ref);
+  const QColor base = w->RichEdit->palette().color(QPalette::Base);
+  for (int block : {2, 3}) {
+    const QColor quote = w->RichEdit->document()->findBlockByNumber(block).begin().fragment().charFormat().foreground().color();
+    EXPECT_GE(ContrastRatio(quote, base), kReadableContrast) << block << " " << quote.name().toStdString();
+  }
+  delete w;
+  OptionsIni->WriteInteger("Colours", "DoubleQuote", 0x203040);
+  w = Reply(ref);
+  EXPECT_EQ(w->RichEdit->document()->findBlockByNumber(3).begin().fragment().charFormat().foreground().color(),
+            QColor(0x40, 0x30, 0x20));
+  delete w;
+  QApplication::setPalette(saved);
 }
 
 TEST_F(ComposeWindowTest, NewMessageFocusAndSignatureChoice) {

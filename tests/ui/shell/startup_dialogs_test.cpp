@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -75,7 +76,10 @@ TEST(DefaultClientPrompt, DontAskAgainIsReportedWithNo) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), "Quillmar");
     EXPECT_EQ(d->chkDontAskAgain->text(), "&Dont ask me this again");
-    EXPECT_EQ(d->size(), QSize(252, 120));
+    // The designed frame, grown only where the desktop's font needs more.
+    EXPECT_EQ(d->width(), std::max(252, d->layout()->totalMinimumSize().width()));
+    EXPECT_GE(d->height(), 120);
+    EXPECT_EQ(d->minimumSize(), d->maximumSize());
     d->chkDontAskAgain->setChecked(true);
     d->btnNo->click();
   });

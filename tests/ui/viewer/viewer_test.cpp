@@ -406,6 +406,33 @@ TEST_F(ViewerTest, HeaderLabelsShowTextAsItIs) {
   EXPECT_FALSE(frame.HasMessage());
 }
 
+// With a large desktop font both header lines stay whole inside the pane.
+TEST_F(ViewerTest, HeaderPaneHoldsBothLinesAtLargeFonts) {
+  for (qreal scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    const QFont saved = QApplication::font();
+    QFont big = saved;
+    big.setPointSizeF(saved.pointSizeF() * scale);
+    QApplication::setFont(big);
+    {
+      TfraMessageViewer frame;
+      frame.resize(600, 300);
+      frame.show();
+      cMailMessage m = Message({"x"});
+      m.Subject = "Quarterly figures";
+      m.From = "Ann <ann@example.org>";
+      frame.DisplayMessage(m);
+      QApplication::processEvents();
+      for (QLabel* label : {frame.lblSubjectCaption, frame.lblSubject, frame.lblFromCaption, frame.lblFrom, frame.lblTo}) {
+        EXPECT_LE(label->geometry().bottom(), frame.pnlHeaders->height()) << S(label->text());
+        EXPECT_GE(label->height(), QFontMetrics(label->font()).height()) << S(label->text());
+      }
+      EXPECT_GT(frame.lblFromCaption->y(), frame.lblSubjectCaption->geometry().bottom() - 1);
+    }
+    QApplication::setFont(saved);
+  }
+}
+
 TEST_F(ViewerTest, SavedTextIsHeadersBlankLineBody) {
   struct Case {
     bool html;

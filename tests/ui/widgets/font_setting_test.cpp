@@ -22,9 +22,12 @@ TEST(FontSettingTest, ColourBecomesTheTextColourUnlessItIsASystemColour) {
   QLineEdit edit;
   const QColor own = edit.palette().color(QPalette::Text);
   FontDesc font;
-  font.colour = -2147483640;  // the original's "window text" system colour
-  ApplyFontSetting(&edit, font);
-  EXPECT_EQ(edit.palette().color(QPalette::Text), own);
+  // The original's "window text" system colour, and the stored default black.
+  for (int colour : {-2147483640, 0}) {
+    font.colour = colour;
+    ApplyFontSetting(&edit, font);
+    EXPECT_EQ(edit.palette().color(QPalette::Text), own) << colour;
+  }
   font.colour = 0x00FF0080;  // red 0x80, blue 0xFF
   ASSERT_FALSE(TwoFamilies().isEmpty());
   font.name = TwoFamilies().first().toStdString();
@@ -33,6 +36,10 @@ TEST(FontSettingTest, ColourBecomesTheTextColourUnlessItIsASystemColour) {
   EXPECT_EQ(edit.palette().color(QPalette::Text), QColor(0x80, 0, 0xFF));
   EXPECT_EQ(edit.palette().color(QPalette::WindowText), QColor(0x80, 0, 0xFF));
   EXPECT_EQ(edit.font().pointSize(), 15);
+  // Back to black: the palette's own again.
+  font.colour = 0;
+  ApplyFontSetting(&edit, font);
+  EXPECT_EQ(edit.palette().color(QPalette::Text), own);
 }
 
 TEST(FontSettingTest, ACharacterSetTheFontLacksAddsAFontThatHasIt) {
