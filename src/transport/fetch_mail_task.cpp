@@ -39,7 +39,7 @@ bool cPOP3Task_FetchMail::RunTask() {
 
   const cRulesArray rules = LoadRules(IncomingRulesFile(ServerName()));
   POP3().UIDLFetchProgress = [this](TLitePOP3&, int curr, int total) {
-    UpdateStatusMessage("Downloading UIDL " + std::to_string(curr) + " out of " + std::to_string(total));
+    PostStatusMessage("Downloading UIDL " + std::to_string(curr) + " out of " + std::to_string(total));
   };
   POP3().OnBeforeBody = [this](TLitePOP3&, int size) { SetProgressMaximum(size); };
   POP3().BodyFetchProgress = [this](TLitePOP3&, int64_t pos, int) { SetProgressPosition(static_cast<int>(pos)); };
@@ -248,7 +248,7 @@ void cPOP3Task_FetchMail::DropAttachmentFiles() {
 bool cPOP3Task_FetchMail::FetchMessage(int index, int number, const cRulesArray& rules, int total, bool& kept) {
   kept = true;
   stored_now_ = false;
-  UpdateStatusMessage("Fetching message #" + std::to_string(index) + " out of " + std::to_string(total));
+  PostStatusMessage("Fetching message #" + std::to_string(index) + " out of " + std::to_string(total));
   SetProgressPosition(0);
   try {
     switch (CheckListedSize(number, rules)) {
