@@ -170,6 +170,30 @@ bool TLiteSocket::ReadFromSocket(bool parse_reply, bool append) {
   return true;
 }
 
+bool TLiteSocket::ReadBufferedReply() {
+  size_t line_length = 0;
+  while (!FindFirstLineEnd(receive_buffer_, line_length)) {
+    if (receive_buffer_.size() > kMaxReplyLine) {
+      ReportSocketError("The server's reply line exceeds " + std::to_string(kMaxReplyLine) +
+                            " bytes without a line end.",
+                        ErrorTypes::kConnectionFailed);
+      return false;
+    }
+    if (!ReceiveChunk(true)) return false;
+  }
+  const size_t line_end = receive_buffer_.compare(line_length, 2, "\r\n") == 0 ? 2 : 1;
+  last_line_.assign(receive_buffer_, 0, line_length);
+  SplitReplyLine(last_line_, reply_code_, reply_text_);
+  if (transfer_events_ && OnReadFromSocket) OnReadFromSocket(*this, receive_buffer_.substr(0, line_length + line_end));
+  receive_buffer_.erase(0, line_length + line_end);
+  return true;
+}
+
+void TLiteSocket::RestartProgress() {
+  progress_start_ = Clock::now();
+  progress_bytes_ = 0;
+}
+
 bool TLiteSocket::ReplyComplete(const std::string& buffer) const {
   size_t line_length = 0;
   return FindFirstLineEnd(buffer, line_length);
