@@ -105,7 +105,7 @@ bool cPOP3Task_FetchMail::RunTask() {
     size_t asked_to = 0;  // entries before it were asked for when due
     auto ask_ahead = [&](size_t from) {
       asked_to = std::max(asked_to, from);
-      while (asked_to < plan.size() && POP3().CommandsInFlight() < ahead) {
+      while (asked_to < plan.size() && POP3().RetrievalsInFlight() < ahead) {
         if (retrieved(plan[asked_to]) && !POP3().SendRetrieve(plan[asked_to].number, false)) return;
         ++asked_to;
       }

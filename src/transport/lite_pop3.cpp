@@ -265,6 +265,11 @@ bool TLitePOP3::ReceiveMessageData(int number, int64_t listed, bool headers_only
   return true;
 }
 
+size_t TLitePOP3::RetrievalsInFlight() const {
+  return static_cast<size_t>(std::count_if(in_flight_.begin(), in_flight_.end(),
+                                           [](const InFlight& f) { return f.kind != InFlight::kDelete; }));
+}
+
 bool TLitePOP3::Settle() {
   while (!in_flight_.empty()) {
     const InFlight next = in_flight_.front();

@@ -76,8 +76,10 @@ class TLitePOP3 : public TLiteSocket {
   // Sends the commands of a retrieval now; RetrieveMessage reads its answer
   // later. Only with Pipelining.
   bool SendRetrieve(int number, bool headers_only);
-  // Commands sent ahead whose answers are not read yet.
+  // Commands sent ahead whose answers are not read yet, and how many of
+  // them are retrievals.
   size_t CommandsInFlight() const { return in_flight_.size(); }
+  size_t RetrievalsInFlight() const;
   // Reads the answers of every command sent ahead (messages retrieved are
   // dropped), so the next command finds the dialogue in step. False when
   // the connection failed meanwhile (it is then closed).
