@@ -145,6 +145,9 @@ class TLiteSocket {
   // One receive into the buffer; reports and returns false on time-out,
   // closed connection or error.
   bool ReceiveChunk(bool append);
+  // Receives more until `complete` holds; reports and returns false when a
+  // receive fails or the buffer passes kMaxReplyLine first.
+  bool ReceiveUntil(const std::function<bool()>& complete);
   void LoseConnection();
 
   std::string server_;
