@@ -175,11 +175,16 @@ inline bool FillMaildir(const std::string& maildir, int count, size_t max_size, 
   ClearMaildir(maildir);
   auto sizes = MixedSizes(count, 2048, max_size, total_goal, 20261210);
   total = 0;
+  // Names never used before: Dovecot keeps the sizes of a name it has seen
+  // in its cache, and a refill with other texts under the same names would
+  // be announced with the old sizes.
+  static int fill = 0;
+  ++fill;
   for (int i = 0; i < count; ++i) {
     std::string text = MakeMessage(i, sizes[i]);
     total += text.size();
-    char name[64];
-    std::snprintf(name, sizeof name, "1765000000.M%06d.bench", i);
+    char name[96];
+    std::snprintf(name, sizeof name, "1765000000.M%06dP%dF%d.bench", i, static_cast<int>(getpid()), fill);
     std::FILE* f = std::fopen((maildir + "tmp/" + name).c_str(), "wb");
     bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (f) std::fclose(f);
