@@ -17,6 +17,7 @@ namespace qm::bench {
 namespace {
 
 constexpr int kMessages = 1000;
+constexpr int kAhead = 3;
 
 // Our client: log in, count, list the unique-ids, retrieve each message into
 // its own file, quit. Returns seconds, or a negative value on failure; `cpu`
@@ -43,7 +44,11 @@ double FetchOurs(const Servers& s, const std::string& out_dir, size_t receive_si
     std::fprintf(stderr, "ours: %d messages, %zu ids\n", pop.MessageCount(), ids.size());
     return -1;
   }
+  // As the fetch task does: a server that takes commands ahead is asked
+  // for the next messages while one is written.
+  int asked = 0;
   for (int i = 1; i <= pop.MessageCount(); ++i) {
+    while (pop.Pipelining() && asked < std::min(i + kAhead - 1, pop.MessageCount())) pop.SendRetrieve(++asked, false);
     std::ofstream file(out_dir + std::to_string(i) + ".eml", std::ios::binary);
     if (!pop.RetrieveMessage(i, false, file)) {
       std::fprintf(stderr, "ours: message %d failed: %s\n", i, error.c_str());
