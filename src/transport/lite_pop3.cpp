@@ -165,12 +165,14 @@ bool TLitePOP3::SendRetrieve(int number, bool headers_only) {
     FireWriteToSocket(list);
     FireWriteToSocket(get);
   }
-  if (in_flight_.size() == 1) RestartProgress();
   return sent;
 }
 
 bool TLitePOP3::ReadSentRetrieve(int number, bool headers_only, std::ostream& stream) {
   in_flight_.pop_front();
+  // The server's progress is measured from here, as from a command sent now:
+  // the time spent storing the last message is not its fault.
+  RestartProgress();
   if (!ReadBufferedOKReply()) {
     if (!Refused()) {
       DropOutOfStep();
