@@ -26,8 +26,9 @@ namespace {
 constexpr int kMessages = 1000;
 
 // One fetch task into a fresh data directory; seconds, or negative on failure.
-// With `tls_port`, over implicit TLS to that port.
-double FetchOurs(const Servers& s, const std::string& home, int& stored, int tls_port = 0) {
+// With `tls_port`, over implicit TLS to that port. `cpu` gets the CPU seconds
+// the run took (all threads).
+double FetchOurs(const Servers& s, const std::string& home, int& stored, double& cpu, int tls_port = 0) {
   RemoveDirectoryTree(home);
   ForceDirectories(home);
   InitialisePaths(home);
@@ -42,10 +43,12 @@ double FetchOurs(const Servers& s, const std::string& home, int& stored, int tls
   std::ofstream quiet("/dev/null");
   cConsoleTaskHost host(quiet, quiet);
   SetTaskHost(&host);
+  const double cpu_before = OwnCpuSeconds();
   auto start = std::chrono::steady_clock::now();
   StartFetchMail("Bench", false, true, true);
   bool ok = host.RunUntilIdle(600000);
   double secs = Seconds(start);
+  cpu = OwnCpuSeconds() - cpu_before;
   SetTaskHost(nullptr);
   TQDB* db = nullptr;
   stored = 0;
@@ -60,9 +63,13 @@ double FetchOurs(const Servers& s, const std::string& home, int& stored, int tls
 }  // namespace
 }  // namespace qm::bench
 
-int main() {
+// `--ours-only [tls] [RUNS]` runs only our fetch, for a profiler to watch.
+int main(int argc, char** argv) {
   using namespace qm;
   using namespace qm::bench;
+  const bool ours_only = argc > 1 && std::string(argv[1]) == "--ours-only";
+  const bool ours_only_tls = ours_only && argc > 2 && std::string(argv[2]) == "tls";
+  const int ours_only_runs = ours_only && argc > 2 + ours_only_tls ? std::atoi(argv[2 + ours_only_tls]) : 1;
   Servers servers;
   if (!FindServersFor("bench_tasks_fetch", servers)) return 1;
   uint64_t total = 0;
@@ -73,35 +80,58 @@ int main() {
   // The task trusts the test CA the way the tests do.
   if (tls.ok) setenv(kExtraCaFileVariable, tls.ca_file.c_str(), 1);
   int stored = 0;
-  FetchOurs(servers, work + "home/", stored);  // warm the caches
+  double cpu = 0, cpu_mpop = 0;
+  if (ours_only) {
+    if (ours_only_tls && !tls.ok) return 1;
+    bool all = true;
+    for (int run = 0; run < ours_only_runs; ++run) {
+      double secs = FetchOurs(servers, work + "home/", stored, cpu, ours_only_tls ? tls.pop3s_port : 0);
+      std::printf("fetch task %.3f s, %.3f s CPU (%d stored)\n", secs, cpu, stored);
+      all = all && secs > 0 && stored == kMessages;
+    }
+    RemoveDirectoryTree(work);
+    ClearMaildir(servers.pop3_maildir);
+    return all ? 0 : 1;
+  }
+  FetchOurs(servers, work + "home/", stored, cpu);  // warm the caches
   double best_ours = 1e9, best_mpop = 1e9, best_tls = 1e9, best_mpop_tls = 1e9;
+  // The least CPU of the runs, beside the best wall times.
+  double cpu_ours = 1e9, cpu_peer = 1e9, cpu_tls = 1e9, cpu_peer_tls = 1e9;
   bool ok = true;
   for (int run = 0; run < 3 && ok; ++run) {
-    double ours = FetchOurs(servers, work + "home/", stored);
+    double ours = FetchOurs(servers, work + "home/", stored, cpu);
     int files = 0;
     uint64_t bytes = 0;
-    double mpop = FetchMpop(servers, work, {servers.pop3_port, false, "", true}, bytes, files);
+    double mpop = FetchMpop(servers, work, {servers.pop3_port, false, "", true}, bytes, files, &cpu_mpop);
     ok = ours > 0 && mpop > 0 && stored == kMessages && files == kMessages;
-    std::printf("run %d: fetch task %.3f s (%d stored), mpop %.3f s (%d files)\n", run + 1, ours, stored, mpop,
-                files);
+    std::printf("run %d: fetch task %.3f s, %.3f s CPU (%d stored), mpop %.3f s, %.3f s CPU (%d files)\n",
+                run + 1, ours, cpu, stored, mpop, cpu_mpop, files);
     best_ours = std::min(best_ours, ours);
     best_mpop = std::min(best_mpop, mpop);
+    cpu_ours = std::min(cpu_ours, cpu);
+    cpu_peer = std::min(cpu_peer, cpu_mpop);
     if (!tls.ok || !ok) continue;
-    double ours_tls = FetchOurs(servers, work + "home/", stored, tls.pop3s_port);
-    double mpop_tls = FetchMpop(servers, work, {tls.pop3s_port, true, tls.ca_file, true}, bytes, files);
+    double ours_tls = FetchOurs(servers, work + "home/", stored, cpu, tls.pop3s_port);
+    double mpop_tls =
+        FetchMpop(servers, work, {tls.pop3s_port, true, tls.ca_file, true}, bytes, files, &cpu_mpop);
     ok = ours_tls > 0 && mpop_tls > 0 && stored == kMessages && files == kMessages;
-    std::printf("run %d over TLS: fetch task %.3f s (%d stored), mpop %.3f s (%d files)\n", run + 1, ours_tls,
-                stored, mpop_tls, files);
+    std::printf("run %d over TLS: fetch task %.3f s, %.3f s CPU (%d stored), mpop %.3f s, %.3f s CPU (%d files)\n",
+                run + 1, ours_tls, cpu, stored, mpop_tls, cpu_mpop, files);
     best_tls = std::min(best_tls, ours_tls);
     best_mpop_tls = std::min(best_mpop_tls, mpop_tls);
+    cpu_tls = std::min(cpu_tls, cpu);
+    cpu_peer_tls = std::min(cpu_peer_tls, cpu_mpop);
   }
   RemoveDirectoryTree(work);
   ClearMaildir(servers.pop3_maildir);
   if (!ok) return 1;
-  PrintBench("tasks_fetch_1000_to_inbox", best_ours, best_mpop, "mpop", "s", best_mpop / best_ours, ">=1.0");
-  if (tls.ok)
+  PrintCpu("tasks_fetch_1000_to_inbox", cpu_ours, cpu_peer, "mpop");
+  PrintBench("tasks_fetch_1000_to_inbox", best_ours, best_mpop, "mpop", "s", best_mpop / best_ours, ">=2.0");
+  if (tls.ok) {
+    PrintCpu("tasks_fetch_1000_to_inbox_tls", cpu_tls, cpu_peer_tls, "mpop");
     PrintBench("tasks_fetch_1000_to_inbox_tls", best_tls, best_mpop_tls, "mpop", "s", best_mpop_tls / best_tls,
-               ">=1.0");
+               ">=1.5");
+  }
   else
     std::printf("no TLS servers in servers.env: the TLS comparison is left out\n");
   return 0;

@@ -3,6 +3,7 @@
 // (those named by servers.env variables, or a set started for the run),
 // timing, deterministic test messages of mixed size, a maildir filled with
 // them, and mpop fetching them as the peer.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +111,18 @@ inline double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// CPU seconds (user + system) used so far by this process (every thread),
+// or by its waited-for children: on a loaded machine wall times wander,
+// these hardly do.
+inline double CpuSecondsOf(int who) {
+  rusage u{};
+  if (getrusage(who, &u) != 0) return 0;
+  auto secs = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return secs(u.ru_utime) + secs(u.ru_stime);
+}
+inline double OwnCpuSeconds() { return CpuSecondsOf(RUSAGE_SELF); }
+inline double ChildCpuSeconds() { return CpuSecondsOf(RUSAGE_CHILDREN); }
+
 // `count` sizes between `lo` and `hi` bytes, log-uniform, scaled so that
 // they add up to about `total`.
 inline std::vector<size_t> MixedSizes(int count, size_t lo, size_t hi, uint64_t total, unsigned seed) {
@@ -162,11 +175,16 @@ inline bool FillMaildir(const std::string& maildir, int count, size_t max_size, 
   ClearMaildir(maildir);
   auto sizes = MixedSizes(count, 2048, max_size, total_goal, 20261210);
   total = 0;
+  // Names never used before: Dovecot keeps the sizes of a name it has seen
+  // in its cache, and a refill with other texts under the same names would
+  // be announced with the old sizes.
+  static int fill = 0;
+  ++fill;
   for (int i = 0; i < count; ++i) {
     std::string text = MakeMessage(i, sizes[i]);
     total += text.size();
-    char name[64];
-    std::snprintf(name, sizeof name, "1765000000.M%06d.bench", i);
+    char name[96];
+    std::snprintf(name, sizeof name, "1765000000.M%06dP%dF%d.bench", i, static_cast<int>(getpid()), fill);
     std::FILE* f = std::fopen((maildir + "tmp/" + name).c_str(), "wb");
     bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (f) std::fclose(f);
@@ -189,9 +207,9 @@ struct MpopRun {
 
 // mpop delivering everything on the server to a fresh maildir under `work`,
 // keeping the mail there. Seconds, or negative on failure; `bytes` and
-// `files` are what it delivered.
+// `files` are what it delivered, `cpu` (when given) the CPU seconds it used.
 inline double FetchMpop(const Servers& s, const std::string& work, const MpopRun& run, uint64_t& bytes,
-                        int& files) {
+                        int& files, double* cpu = nullptr) {
   std::string out = work + "mpop-out/";
   RemoveDirectoryTree(out);
   for (const char* sub : {"new", "cur", "tmp"}) ForceDirectories(out + sub);
@@ -210,9 +228,11 @@ inline double FetchMpop(const Servers& s, const std::string& work, const MpopRun
   }
   chmod(conf.c_str(), 0600);
   std::string cmd = "mpop --quiet -C '" + conf + "' bench > '" + work + "mpop.log' 2>&1";
+  const double cpu_before = ChildCpuSeconds();
   auto start = std::chrono::steady_clock::now();
   int rc = std::system(cmd.c_str());
   double secs = Seconds(start);
+  if (cpu) *cpu = ChildCpuSeconds() - cpu_before;
   if (rc != 0) {
     std::fprintf(stderr, "mpop failed (%d): %s\n", rc, TryReadFileBytes(work + "mpop.log").value_or("").c_str());
     return -1;
@@ -231,6 +251,15 @@ inline void PrintBench(const std::string& name, double ours, double peer, const 
                        const std::string& unit, double ratio, const std::string& goal) {
   std::printf("BENCH|%s|%.3f|%.3f|%s|%s|%.3f|%s\n", name.c_str(), ours, peer, peer_name.c_str(),
               unit.c_str(), ratio, goal.c_str());
+  std::fflush(stdout);
+}
+
+// A detail line beside a BENCH line: the CPU seconds of both sides, which a
+// busy machine hardly changes (the peer's are its own process's, not the
+// server's).
+inline void PrintCpu(const std::string& name, double ours, double peer, const std::string& peer_name) {
+  std::printf("cpu %s: ours %.3f s, %s %.3f s, ratio %.3f\n", name.c_str(), ours, peer_name.c_str(), peer,
+              ours > 0 ? peer / ours : 0.0);
   std::fflush(stdout);
 }
 

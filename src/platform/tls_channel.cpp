@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 namespace qm {
 
@@ -107,6 +108,7 @@ struct TlsChannel::State {
   BIO* wbio = nullptr;  // TLS to network; owned by ssl
   bool closed = false;
   std::string io_error;
+  std::vector<char> pull_buffer;
 
   ~State() {
     if (ssl) SSL_free(ssl);
@@ -129,15 +131,19 @@ struct TlsChannel::State {
 
   // Feeds what the network has into the TLS engine, waiting up to `wait_ms`.
   ReceiveResult::Kind PullIn(int wait_ms) {
-    WaitResult w = inner->WaitReadable(wait_ms);
-    if (w == WaitResult::kFailed) {
-      io_error = inner->LastError();
-      return ReceiveResult::kFailed;
+    // Receive does not block: without a wait there is no need to ask first.
+    if (wait_ms > 0) {
+      WaitResult w = inner->WaitReadable(wait_ms);
+      if (w == WaitResult::kFailed) {
+        io_error = inner->LastError();
+        return ReceiveResult::kFailed;
+      }
+      if (w == WaitResult::kTimedOut) return ReceiveResult::kWouldBlock;
     }
-    if (w == WaitResult::kTimedOut) return ReceiveResult::kWouldBlock;
-    char buf[16384];
-    ReceiveResult got = inner->Receive(buf, sizeof buf);
-    if (got.kind == ReceiveResult::kData) BIO_write(rbio, buf, static_cast<int>(got.count));
+    // Several records per system call.
+    if (pull_buffer.empty()) pull_buffer.resize(65536);
+    ReceiveResult got = inner->Receive(pull_buffer.data(), pull_buffer.size());
+    if (got.kind == ReceiveResult::kData) BIO_write(rbio, pull_buffer.data(), static_cast<int>(got.count));
     if (got.kind == ReceiveResult::kFailed) io_error = inner->LastError();
     return got.kind;
   }

@@ -39,7 +39,7 @@ bool cPOP3Task_FetchMail::RunTask() {
 
   const cRulesArray rules = LoadRules(IncomingRulesFile(ServerName()));
   POP3().UIDLFetchProgress = [this](TLitePOP3&, int curr, int total) {
-    UpdateStatusMessage("Downloading UIDL " + std::to_string(curr) + " out of " + std::to_string(total));
+    PostStatusMessage("Downloading UIDL " + std::to_string(curr) + " out of " + std::to_string(total));
   };
   POP3().OnBeforeBody = [this](TLitePOP3&, int size) { SetProgressMaximum(size); };
   POP3().BodyFetchProgress = [this](TLitePOP3&, int64_t pos, int) { SetProgressPosition(static_cast<int>(pos)); };
@@ -81,22 +81,47 @@ bool cPOP3Task_FetchMail::RunTask() {
     }
 
     const int total = fetch_selected_ ? static_cast<int>(selected_list_.size()) : POP3().MessageCount();
-    int refused = 0;
+    struct cPlanned {
+      int index, number;
+      std::string uidl;
+      int at;  // in `known`; -1 when not there
+    };
+    std::vector<cPlanned> plan;
     for (int index = 1; index <= total; ++index) {
       int number = index;
-      std::string uidl;
       if (fetch_selected_) {
         number = SelectedNumber(selected_list_[index - 1], uidls);
         if (number <= 0) continue;
       }
+      std::string uidl;
       if (have_uidls && number <= static_cast<int>(uidls.size())) uidl = uidls[number - 1];
+      const int at = uidl.empty() ? -1 : FindUIDL(known, uidl);
+      plan.push_back({index, number, std::move(uidl), at});
+    }
+    auto retrieved = [&](const cPlanned& p) { return fetch_selected_ || p.at < 0; };
+    // A server that takes commands ahead is asked for the next messages
+    // while this one is stored, so it never waits for us between two.
+    const size_t ahead = POP3().Pipelining() && !size_limit_on_ ? kRetrievalsAhead : 0;
+    size_t asked_to = 0;  // entries before it were asked for when due
+    auto ask_ahead = [&](size_t from) {
+      asked_to = std::max(asked_to, from);
+      while (asked_to < plan.size() && POP3().RetrievalsInFlight() < ahead) {
+        if (retrieved(plan[asked_to]) && !POP3().SendRetrieve(plan[asked_to].number, false)) return;
+        ++asked_to;
+      }
+    };
+    int refused = 0;
+    for (size_t i = 0; i < plan.size(); ++i) {
+      const int index = plan[i].index;
+      const int number = plan[i].number;
+      const std::string& uidl = plan[i].uidl;
+      const int at = plan[i].at;
       if (!fetch_selected_ && have_uidls && uidl.empty()) {
         // The server listed fewer unique-ids than messages: such a message
         // cannot be recognised next time, so it is fetched every time.
         LogLine("Message #" + std::to_string(index) + " has no unique-id, fetching...", kLogBlack);
       }
-      const int at = uidl.empty() ? -1 : FindUIDL(known, uidl);
-      if (!fetch_selected_ && at >= 0) {
+      if (!retrieved(plan[i])) {
         if (leave_mail_on_server_ || !IsStoredUIDLEntry(known[at])) {
           LogLine("Message #" + std::to_string(index) + " previously downloading, skipping...", kLogBlack);
         } else {
@@ -108,6 +133,7 @@ bool cPOP3Task_FetchMail::RunTask() {
         }
         continue;
       }
+      if (ahead > 0) ask_ahead(i);
       bool kept = true;
       const bool go_on = FetchMessage(index, number, rules, total, kept);
       // Messages stored here and due for deletion are marked as such; a
@@ -248,7 +274,7 @@ void cPOP3Task_FetchMail::DropAttachmentFiles() {
 bool cPOP3Task_FetchMail::FetchMessage(int index, int number, const cRulesArray& rules, int total, bool& kept) {
   kept = true;
   stored_now_ = false;
-  UpdateStatusMessage("Fetching message #" + std::to_string(index) + " out of " + std::to_string(total));
+  PostStatusMessage("Fetching message #" + std::to_string(index) + " out of " + std::to_string(total));
   SetProgressPosition(0);
   try {
     switch (CheckListedSize(number, rules)) {

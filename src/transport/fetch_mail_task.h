@@ -44,6 +44,9 @@ class cPOP3Task_FetchMail : public cPOP3Task {
   // one could not be written.
   bool FlushMailboxes();
 
+  // Retrievals asked for ahead of the one being read, with a server that
+  // takes commands ahead.
+  static constexpr size_t kRetrievalsAhead = 3;
   bool leave_mail_on_server_ = false;
   bool fetch_selected_ = false;
   StringList selected_list_;

@@ -2,6 +2,7 @@
 // The POP3 client: login, message count, unique-id list, retrieval of a whole
 // message or its header, deletion and quit.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -64,13 +65,49 @@ class TLitePOP3 : public TLiteSocket {
   std::string RefusalText();
   // Writes the message text (or only its header) to `stream` as it arrives,
   // with the POP3 byte-stuffing undone and without the final line end.
+  // When this retrieval was sent ahead (SendRetrieve), only its answer is
+  // read here.
   bool RetrieveMessage(int number, bool headers_only, std::ostream& stream);
+  // With a server that takes commands before the answers to earlier ones
+  // (PIPELINING among the capabilities read at login): DeleteFromServer
+  // then sends without waiting too, and the answers are read in the order
+  // the commands went. The server is never idle between two messages.
+  bool Pipelining() const { return pipelining_; }
+  // Sends the commands of a retrieval now; RetrieveMessage reads its answer
+  // later. Only with Pipelining.
+  bool SendRetrieve(int number, bool headers_only);
+  // Commands sent ahead whose answers are not read yet, and how many of
+  // them are retrievals.
+  size_t CommandsInFlight() const { return in_flight_.size(); }
+  size_t RetrievalsInFlight() const;
+  // Reads the answers of every command sent ahead (messages retrieved are
+  // dropped), so the next command finds the dialogue in step. False when
+  // the connection failed meanwhile (it is then closed).
+  bool Settle();
   bool DeleteFromServer(int number);
   bool Quit();
 
  private:
   // False on "-ERR" too; the task reports it with the server's words.
   bool ReadOKReply();
+  // The same for a reply that may already be among the bytes received.
+  bool ReadBufferedOKReply();
+  // After the "+OK" of RETR or TOP (still in the buffer with
+  // `status_pending`): the message data up to its end marker; bytes after
+  // the marker stay in the buffer.
+  bool ReceiveMessageData(int number, int64_t listed, bool headers_only, std::ostream& stream,
+                          bool status_pending);
+  // The answers of a retrieval sent ahead.
+  bool ReadSentRetrieve(int number, bool headers_only, std::ostream& stream);
+  // Closes a connection whose answers can no longer be matched to commands.
+  void DropOutOfStep();
+  struct InFlight {
+    enum Kind { kRetrieve, kTop, kDelete } kind;
+    int number;
+  };
+  std::deque<InFlight> in_flight_;
+  bool pipelining_ = false;
+  std::string refusal_;
   static constexpr size_t kMaxShownReply = 512;
   bool refused_ = false;
   bool UserPassLogin(const std::string& user, const std::string& password);

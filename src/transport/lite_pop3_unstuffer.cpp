@@ -34,7 +34,8 @@ void PopDataUnstuffer::WriteLinePart(std::string_view part) {
   }
 }
 
-bool PopDataUnstuffer::Feed(std::string_view data) {
+bool PopDataUnstuffer::Feed(std::string_view data, size_t* used) {
+  const size_t given = data.size();
   while (!data.empty() && !done_) {
     if (!line_decided_) {
       line_start_.push_back(data[0]);
@@ -76,6 +77,7 @@ bool PopDataUnstuffer::Feed(std::string_view data) {
     fed_ += static_cast<int64_t>(take);
   }
   FlushOut();
+  if (used) *used = given - data.size();
   return done_;
 }
 

@@ -18,8 +18,9 @@ class PopDataUnstuffer {
   explicit PopDataUnstuffer(std::ostream& target) : target_(target) {}
 
   // Feeds the next bytes (those after the status line). Returns true once the
-  // terminating line has been seen; bytes after it are ignored.
-  bool Feed(std::string_view data);
+  // terminating line has been seen; bytes after it are ignored. `used` (when
+  // given) gets how many bytes of `data` belonged to the message.
+  bool Feed(std::string_view data, size_t* used = nullptr);
   // Writes what is still held back, for a transfer that broke off.
   void FlushHeld();
   bool Done() const { return done_; }

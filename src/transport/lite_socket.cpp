@@ -44,8 +44,7 @@ bool TLiteSocket::Connect() {
     ReportSocketError(error.empty() ? "Could not connect" : error, ErrorTypes::kConnectionFailed);
     return false;
   }
-  progress_start_ = Clock::now();
-  progress_bytes_ = 0;
+  RestartProgress();
   if (!ReadFromSocket(true, false)) return false;
   welcoming_message_ = receive_buffer_;
   if (CheckWelcome()) {
@@ -150,16 +149,7 @@ bool TLiteSocket::ReadFromSocket(bool parse_reply, bool append) {
   if (!ReceiveChunk(append)) return false;
   if (parse_reply) {
     size_t line_length = 0;
-    // Iterative: a server that never ends its line must not grow the stack.
-    while (!ReplyComplete(receive_buffer_)) {
-      if (receive_buffer_.size() > kMaxReplyLine) {
-        ReportSocketError("The server's reply line exceeds " + std::to_string(kMaxReplyLine) +
-                              " bytes without a line end.",
-                          ErrorTypes::kConnectionFailed);
-        return false;
-      }
-      if (!ReceiveChunk(true)) return false;
-    }
+    if (!ReceiveUntil([this] { return ReplyComplete(receive_buffer_); })) return false;
     if (!FindFirstLineEnd(receive_buffer_, line_length)) line_length = receive_buffer_.size();
     SplitReplyLine(std::string_view(receive_buffer_).substr(0, line_length), reply_code_, reply_text_);
   } else {
@@ -168,6 +158,36 @@ bool TLiteSocket::ReadFromSocket(bool parse_reply, bool append) {
   }
   if (transfer_events_ && OnReadFromSocket) OnReadFromSocket(*this, receive_buffer_);
   return true;
+}
+
+bool TLiteSocket::ReceiveUntil(const std::function<bool()>& complete) {
+  // Iterative: a server that never ends its line must not grow the stack.
+  while (!complete()) {
+    if (receive_buffer_.size() > kMaxReplyLine) {
+      ReportSocketError("The server's reply line exceeds " + std::to_string(kMaxReplyLine) +
+                            " bytes without a line end.",
+                        ErrorTypes::kConnectionFailed);
+      return false;
+    }
+    if (!ReceiveChunk(true)) return false;
+  }
+  return true;
+}
+
+bool TLiteSocket::ReadBufferedReply() {
+  size_t line_length = 0;
+  if (!ReceiveUntil([&] { return FindFirstLineEnd(receive_buffer_, line_length); })) return false;
+  const size_t line_end = receive_buffer_.compare(line_length, 2, "\r\n") == 0 ? 2 : 1;
+  last_line_.assign(receive_buffer_, 0, line_length);
+  SplitReplyLine(last_line_, reply_code_, reply_text_);
+  if (transfer_events_ && OnReadFromSocket) OnReadFromSocket(*this, receive_buffer_.substr(0, line_length + line_end));
+  receive_buffer_.erase(0, line_length + line_end);
+  return true;
+}
+
+void TLiteSocket::RestartProgress() {
+  progress_start_ = Clock::now();
+  progress_bytes_ = 0;
 }
 
 bool TLiteSocket::ReplyComplete(const std::string& buffer) const {
@@ -195,8 +215,7 @@ bool TLiteSocket::FlushQueue() {
 
 bool TLiteSocket::WriteToSocket(std::string_view line) {
   // Each command starts a new measure of the server's progress.
-  progress_start_ = Clock::now();
-  progress_bytes_ = 0;
+  RestartProgress();
   std::string out;
   out.reserve(line.size() + 2);
   out.append(line);

@@ -130,12 +130,24 @@ class TLiteSocket {
   bool QueueLine(std::string_view line);
   // Sends what is queued; false when that failed.
   bool FlushQueue();
+  // The next reply line, taken from the bytes already received when they
+  // hold one and received otherwise; the line leaves the buffer and what
+  // follows it stays there (the answers to commands sent together). The
+  // read event gets the line.
+  bool ReadBufferedReply();
+  // That line, without its end.
+  const std::string& LastBufferedLine() const { return last_line_; }
+  // Starts a new measure of the server's progress, as a command does.
+  void RestartProgress();
   void DiscardQueue() { send_queue_.clear(); }
 
  private:
   // One receive into the buffer; reports and returns false on time-out,
   // closed connection or error.
   bool ReceiveChunk(bool append);
+  // Receives more until `complete` holds; reports and returns false when a
+  // receive fails or the buffer passes kMaxReplyLine first.
+  bool ReceiveUntil(const std::function<bool()>& complete);
   void LoseConnection();
 
   std::string server_;
@@ -152,6 +164,7 @@ class TLiteSocket {
   std::string receive_buffer_;
   std::string reply_code_;
   std::string reply_text_;
+  std::string last_line_;
   std::unique_ptr<SocketChannel> channel_;
   size_t receive_size_ = kDefaultReceiveSize;
   size_t send_buffer_size_ = 65536;

@@ -52,6 +52,8 @@ bool TLitePOP3::ReadCapabilities(StringList& capabilities) {
 }
 
 bool TLitePOP3::Connect() {
+  in_flight_.clear();
+  pipelining_ = false;
   if (!TLiteSocket::Connect()) return false;
   if (Tls().Security != kSecurityStartTls) return true;
   StringList caps;
@@ -76,7 +78,9 @@ bool TLitePOP3::Login(const std::string& user, const std::string& password) {
   if (Tls().Security == kSecurityNone) return UserPassLogin(user, password);
   StringList caps;
   // A server without CAPA is taken to know USER, the command every server has.
-  if (!ReadCapabilities(caps) || HasCapability(caps, "USER")) return UserPassLogin(user, password);
+  const bool have_caps = ReadCapabilities(caps);
+  pipelining_ = have_caps && HasCapability(caps, "PIPELINING");
+  if (!have_caps || HasCapability(caps, "USER")) return UserPassLogin(user, password);
   if (OffersSaslPlain(caps)) return AuthPlainLogin(user, password);
   ReportSocketError("The server " + Server() + " offers neither USER nor SASL PLAIN to log in.",
                     ErrorTypes::kConnectionFailed);

@@ -97,22 +97,40 @@ bool cPOP3Task::FetchMessage(int number, bool headers_only, cMailMessage& msg) {
   std::string path;
   bool ok = false;
   try {
-    if (delete_temp && !temp_path_.empty() && FileExists(temp_path_)) {
-      path = temp_path_;
+    if (delete_temp) {
+      if (!spill_) {
+        // A file is written only for a message too large to hold, and the
+        // task's one file serves every such message.
+        spill_ = std::make_unique<cMessageSpillBuffer>(kInMemoryMessageLimit, [this] {
+          if (temp_path_.empty()) temp_path_ = MakeTempFileName();
+          return temp_path_;
+        });
+      }
+      spill_->Reset();
+      std::ostream stream(spill_.get());
+      ok = pop3_->RetrieveMessage(number, headers_only, stream);
+      if (!spill_->Finish() && ok)
+        throw FileError::FromErrno("Cannot write file", spill_->Path(), errno);
+      if (ok) {
+        InitMessage(msg);
+        if (spill_->Spilled())
+          ParseMessageFile(spill_->Path(), msg);
+        else
+          ParseMessageText(spill_->Text(), msg);
+      }
     } else {
       path = MakeTempFileName();
-      if (delete_temp) temp_path_ = path;
-    }
-    {
       std::ofstream file(path, std::ios::binary | std::ios::trunc);
       if (!file) throw FileError::FromErrno("Cannot create file", path, errno);
       ok = pop3_->RetrieveMessage(number, headers_only, file);
       file.close();
       if (ok && !file) throw FileError::FromErrno("Cannot write file", path, errno);
+      if (ok) {
+        InitMessage(msg);
+        ParseMessageFile(path, msg);
+      }
     }
     if (ok) {
-      InitMessage(msg);
-      ParseMessageFile(path, msg);
       msg.Complete = !headers_only;
       msg.Account = ServerName();
     } else {

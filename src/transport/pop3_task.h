@@ -1,10 +1,12 @@
 #pragma once
 // cPOP3Task: the common start of every POP3 task (settings, connection,
 // login) and the retrieval of one message into a record.
+#include <memory>
 #include <string>
 
 #include "store/mail_message.h"
 #include "transport/lite_pop3.h"
+#include "transport/message_spill_buffer.h"
 #include "transport/task.h"
 
 namespace qm {
@@ -44,9 +46,13 @@ class cPOP3Task : public cTask {
 
  private:
   TLitePOP3* pop3_ = nullptr;  // the task's socket
-  // The temporary file every message of this task passes through, when they
-  // are deleted after parsing: creating a file per message costs more than
-  // parsing most of them.
+  // Messages up to this size are parsed from memory; larger ones pass
+  // through the task's temporary file.
+  static constexpr size_t kInMemoryMessageLimit = 16u << 20;
+  std::unique_ptr<cMessageSpillBuffer> spill_;
+  // The temporary file of this task's large messages, when they are deleted
+  // after parsing: creating a file per message costs more than parsing most
+  // of them.
   std::string temp_path_;
 };
 

@@ -215,6 +215,8 @@ void cTask::UpdateStatusMessage(const std::string& text) {
   status_message_ = text;
   std::string failure;
   Synchronize([&] {
+    // Texts posted earlier come first.
+    feed_->Deliver();
     Host().SetMainStatusText(" " + status_message_);
     if (!task_window_) return;
     try {
@@ -225,6 +227,11 @@ void cTask::UpdateStatusMessage(const std::string& text) {
     }
   });
   if (!failure.empty()) ReportTaskError(QuotedStr(failure) + " has occured in cTask.UpdateStatusMessage ()");
+}
+
+void cTask::PostStatusMessage(const std::string& text) {
+  status_message_ = text;
+  if (feed_->SetStatus(text)) PostFeed();
 }
 
 void cTask::LogLine(const std::string& text, TColor colour) {

@@ -48,6 +48,10 @@ class cTask {
 
   // --- Called by the running task on its worker thread ----------------------
   void UpdateStatusMessage(const std::string& text);
+  // The same without waiting for the interface, for a text repeated per item
+  // of a long loop; it arrives in order with the log lines. A label that
+  // fails then is not reported.
+  void PostStatusMessage(const std::string& text);
   void LogLine(const std::string& text, TColor colour);
   void ReportTaskError(const std::string& text);
   void SetProgressPosition(int position);

@@ -10,6 +10,8 @@ bool cTaskViewFeed::SetPosition(int position) { return Add(Item{Item::kPosition,
 
 bool cTaskViewFeed::SetMaximum(int maximum) { return Add(Item{Item::kMaximum, maximum, kLogBlack, {}}); }
 
+bool cTaskViewFeed::SetStatus(const std::string& text) { return Add(Item{Item::kStatus, 0, kLogBlack, text}); }
+
 bool cTaskViewFeed::Add(Item item) {
   std::lock_guard<std::mutex> lock(mutex_);
   // Only the last of several positions in a row is ever seen.
@@ -43,6 +45,10 @@ void cTaskViewFeed::Deliver() {
           break;
         case Item::kPosition: view_->SetProgressPosition(item.value); break;
         case Item::kMaximum: view_->SetProgressMaximum(item.value); break;
+        case Item::kStatus:
+          if (cTaskHost* host = GetTaskHost()) host->SetMainStatusText(" " + item.text);
+          view_->SetStatusText(item.text);
+          break;
       }
     } catch (...) {
       // A view that fails twice loses the line; the task goes on.

@@ -19,6 +19,8 @@ class cTaskViewFeed {
   bool AddLine(const std::string& text, TColor colour);
   bool SetPosition(int position);  // replaces a position not yet delivered
   bool SetMaximum(int maximum);
+  // The status label and the main window's status text.
+  bool SetStatus(const std::string& text);
 
   // UI thread side: the window shown to (nullptr: none, or the task has
   // finished and nothing of it may reach the window any more).
@@ -29,7 +31,7 @@ class cTaskViewFeed {
 
  private:
   struct Item {
-    enum Kind { kLine, kPosition, kMaximum } kind;
+    enum Kind { kLine, kPosition, kMaximum, kStatus } kind;
     int value = 0;
     TColor colour = kLogBlack;
     std::string text;

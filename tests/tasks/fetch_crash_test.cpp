@@ -9,8 +9,11 @@
 #include <fstream>
 #include <random>
 
+#include "platform/tls_channel.h"
+#include "shell/ini_file.h"
 #include "tasks/server_task_support.h"
 #include "transport/task_ui_console.h"
+#include "transport/tls_test_support.h"
 
 namespace qm {
 namespace {
@@ -29,10 +32,32 @@ class FetchCrashTest : public ServerTaskTest {
     host.RunUntilIdle(60000);
     _exit(host.ErrorCount() == 0 ? 0 : 3);
   }
+  // Fetches of the account "Home", killed at random moments.
+  void KillFetchesAtRandom();
 };
 
 TEST_F(FetchCrashTest, KilledFetchesNeverLoseMail) {
   MakeAccount("Home");
+  KillFetchesAtRandom();
+}
+
+// Over TLS the server takes commands ahead: retrievals and deletions are
+// on their way when the kill comes.
+TEST_F(FetchCrashTest, KilledFetchesWithCommandsAheadNeverLoseMail) {
+  TlsTestServers tls;
+  ASSERT_TRUE(GetTlsTestServers(tls));
+  setenv(kExtraCaFileVariable, tls.ca_file.c_str(), 1);
+  MakeAccount("Home");
+  {
+    IniFile ini(AccountSettingsFile("Home"));
+    ini.WriteInteger("POP3", "Security", kSecurityImplicitTls);
+    ini.WriteInteger("POP3", "Port", tls.pop3s_port);
+  }
+  KillFetchesAtRandom();
+  unsetenv(kExtraCaFileVariable);
+}
+
+void FetchCrashTest::KillFetchesAtRandom() {
   std::set<std::string> expected;
   int next = 0;
   auto refill = [&] {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "accounts/message_rules.h"
 #include "shell/ini_file.h"
 #include "shell/password_encoding.h"
 #include "tasks/server_task_support.h"
@@ -103,6 +104,35 @@ TEST_F(TlsTaskTest, UnknownCertificateIsOfferedAndOnceTrustedTheFetchGoesThrough
   EXPECT_EQ(Subjects(Inbox()), (std::multiset<std::string>{"secure"}));
   EXPECT_TRUE(Logged("PASS ********"));
   EXPECT_FALSE(Logged(pop3_.password));
+}
+
+// Dovecot takes commands ahead: while one message is stored the next are
+// already asked for, and deletions follow them. A run that must stop halfway
+// (a mailbox that cannot take the message) still deletes exactly what it
+// stored, and the messages asked for ahead stay on the server.
+TEST_F(TlsTaskTest, ARunStoppingWithCommandsAheadDeletesOnlyWhatItStored) {
+  setenv(kExtraCaFileVariable, tls_.ca_file.c_str(), 1);
+  MakeAccount("Home");
+  SetSecurity("POP3", kSecurityImplicitTls, tls_.pop3s_port);
+  ForceDirectories(MailDir + "Home/");
+  WriteFileAtomically(MailDir + "Home/Broken.zqf", "not a mailbox");
+  cMessageRule broken;
+  broken.CriteriaField = kFieldSubject;
+  broken.CriteriaType = kCriteriaContains;
+  broken.Criteria = "m4";
+  broken.ActionType = kActionMove;
+  broken.MoveDestination = "Home/Broken.zqf";
+  SaveRules(IncomingRulesFile("Home"), {broken});
+  PutOnServer({"m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8"});
+  NewRun();
+  Fetch();
+  ASSERT_TRUE(host_->RunQueued());
+  EXPECT_TRUE(ErrorHas("Message #4 could not be stored in the mailbox")) << Dump();
+  // Asked for ahead of the one that failed, and read off before QUIT.
+  EXPECT_TRUE(Logged("RETR 6")) << Dump();
+  EXPECT_TRUE(Logged("+OK Logging out")) << Dump();
+  EXPECT_EQ(Subjects(Inbox()), (std::multiset<std::string>{"m1", "m2", "m3"}));
+  EXPECT_EQ(OnServer(), (std::multiset<std::string>{"m4", "m5", "m6", "m7", "m8"}));
 }
 
 TEST_F(TlsTaskTest, SendingUsesStartTlsAndTheStoredLogin) {
