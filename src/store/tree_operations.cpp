@@ -10,6 +10,7 @@
 #include "shell/ini_file.h"
 #include "shell/report_error.h"
 #include "shell/text_utils.h"
+#include "store/durable_move.h"
 #include "store/folder_tree.h"
 #include "store/folder_tree_scan.h"
 #include "store/mailbox_stats.h"
@@ -68,21 +69,6 @@ bool Ask(const std::string& text, const std::string& title) {
   return ui->AskYesNo(text, title);
 }
 
-// Counters from the file: total = Count, unread = messages not read.
-void RecountMailbox(TQDB& db, cFolderNode* node) {
-  if (!db.FileAssigned()) return;
-  int unread = 0;
-  const int count = db.Count();
-  for (int i = 0; i < count; ++i) {
-    cMailMessage msg;
-    if (!GetMessage(db, msg, false, "", i)) break;
-    if (!msg.Read) ++unread;
-    FreeMessage(msg);
-  }
-  node->info.unread = unread;
-  node->info.total = count;
-}
-
 bool InUse(const std::string& path, const char* where) {
   if (!RefList().HoldsPathUnder(path)) return false;
   Report("The mailbox " + path + " is in use", where);
@@ -116,8 +102,10 @@ bool RenameOnDisk(const std::string& from, const std::string& to, const char* wh
            where);
     return false;
   }
-  // Changes a closed mailbox still holds in its journal go with it.
+  // Changes a closed mailbox still holds in its journal go with it, and so
+  // does the record of a move out of it that is still to be finished.
   if (FileExists(JournalPathFor(from))) RenamePath(JournalPathFor(from), JournalPathFor(to));
+  if (FileExists(MoveIntentPathFor(from))) RenamePath(MoveIntentPathFor(from), MoveIntentPathFor(to));
   return true;
 }
 
@@ -248,6 +236,7 @@ bool DeleteNode(cFolderNode* node, bool ask) {
       return false;
     }
     RemoveFile(JournalPathFor(path));
+    RemoveFile(MoveIntentPathFor(path));
   } else {
     std::string error;
     if (DirectoryExists(path) && !MoveToTrash(path, &error)) {
@@ -397,29 +386,12 @@ int MoveSelectedMessages(const StringList& keys, cFolderNode* target, bool move)
   StoreLock lock;
   TQDB* source = CurrentMailbox;
   if (!source || !target || !target->IsMailbox()) return 0;
-  cFolderNode* source_node = FolderTree().FindNodeByPath(source->FileName());
   TQDB* db = nullptr;
   if (!GetQDBForFile(target->info.path, db)) return 0;
-  std::shared_ptr<StoreUi> ui = GetStoreUi();
-  int done = 0;
-  for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
-    TKey new_key;
-    // One pack at the end instead of one per message.
-    if (!MoveMessage(*source, *db, source_node, new_key, false, move, *it, target, false)) continue;
-    ++done;
-    if (move && ui && IsMailboxShown(*source)) ui->ListRemoveRow(*it);
-  }
+  // Last key first, as the list shows them.
+  StringList reversed(keys.rbegin(), keys.rend());
+  const int done = MoveMessages(*source, *db, nullptr, target, reversed, move, true);
   ReleaseQDB(db);
-  if (done > 0) {
-    try {
-      source->Pack();
-    } catch (const std::exception& e) {
-      Report(e.what(), " has occured in MoveMessage ()");
-    }
-  }
-  UpdateMailboxNode(source_node);
-  UpdateMailboxNode(target);
-  ShowMailboxStatus();
   return done;
 }
 
