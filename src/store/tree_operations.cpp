@@ -62,13 +62,6 @@ void RebasePaths(cFolderNode* node, const std::string& old_prefix, const std::st
   });
 }
 
-bool Ask(const std::string& text, const std::string& title) {
-  std::shared_ptr<StoreUi> ui = GetStoreUi();
-  if (!ui) return false;
-  StoreUnlock unlock;
-  return ui->AskYesNo(text, title);
-}
-
 bool InUse(const std::string& path, const char* where) {
   if (!RefList().HoldsPathUnder(path)) return false;
   Report("The mailbox " + path + " is in use", where);
@@ -114,7 +107,6 @@ constexpr const char* kWhereNewMailbox = " has occured while creating a mailbox"
 constexpr const char* kWhereRename = " has occured while renaming";
 constexpr const char* kWhereMove = " has occured while moving";
 constexpr const char* kWhereDelete = " has occured while deleting";
-constexpr const char* kWhereEmpty = " has occured while emptying a mailbox";
 
 }  // namespace
 
@@ -225,7 +217,7 @@ bool DeleteNode(cFolderNode* node, bool ask) {
     const std::string text = node->info.kind == fnkAccount
                                  ? "Are you certain you wish to permanently erase the server " + quoted + "?"
                                  : "Are you certain you wish to permanently erase " + quoted + "?";
-    if (!Ask(text, "Delete " + quoted)) return false;
+    if (!AskStoreQuestion(text, "Delete " + quoted)) return false;
   }
   const std::string path = node->info.path;
   ReleaseCurrentMailbox();
@@ -247,86 +239,6 @@ bool DeleteNode(cFolderNode* node, bool ask) {
   FolderTree().RemoveNode(node);
   FolderTree().Select(FolderTree().FirstNode());
   return true;
-}
-
-// Emptying erases the messages the mailbox held when the user asked, and
-// only those: the questions come first (without the lock), then the whole
-// change under one hold of the lock, so a message another thread stores
-// while a question is up survives.
-bool EmptyMailbox(cFolderNode* node, bool ask) {
-  StoreLock lock;
-  if (!node || !node->IsMailbox()) return false;
-  const std::string path = node->info.path;
-  TQDB* db = nullptr;
-  if (!GetQDBForFile(path, db)) return false;
-  StringList keys;
-  try {
-    keys = db->GetKeys();
-  } catch (const std::exception& e) {
-    Report(e.what(), kWhereEmpty);
-    ReleaseQDB(db);
-    return false;
-  }
-  if (ask) {
-    const std::string quoted = QuotedStr(node->caption);
-    if (!Ask("Are you certain you wish to empty the mailbox " + quoted + "?", "Empty " + quoted)) {
-      ReleaseQDB(db);
-      return false;
-    }
-  }
-  std::shared_ptr<StoreUi> ui = GetStoreUi();
-  std::vector<cMailMessage> with_files;
-  for (size_t i = keys.size(); i-- > 0;) {
-    cMailMessage msg;
-    if (!GetMessage(*db, msg, false, keys[i])) break;
-    if (msg.HasAttachments && ui) {
-      cMailMessage whole;
-      if (GetMessage(*db, whole, true, keys[i])) with_files.push_back(std::move(whole));
-    }
-    FreeMessage(msg);
-  }
-  if (!with_files.empty()) {
-    StoreUnlock unlock;
-    for (cMailMessage& whole : with_files) {
-      ui->DeleteAttachmentsOf(whole);
-      FreeMessage(whole);
-    }
-  }
-
-  bool ok = true;
-  try {
-    // Nothing new: the whole file goes at once, not message by message.
-    const bool unchanged = db->GetKeys() == keys;
-    if (!unchanged)
-      for (const TKey& key : keys)
-        if (db->FindKey(key)) db->Delete();
-    if (!unchanged && db->Count() > 0) {
-      // Stored while a question was up: kept, the file packed around it.
-      db->Pack();
-    } else {
-      db->SetFileName("");
-      if (FileExists(path) && !RemoveFile(path)) {
-        Report("Cannot delete " + path + ": " + std::strerror(errno), kWhereEmpty);
-        ok = false;
-      }
-      if (ok) ok = CreateEmptyMailbox(path);
-    }
-  } catch (const std::exception& e) {
-    Report(e.what(), kWhereEmpty);
-    ok = false;
-  }
-  // Every holder keeps a usable engine, emptied or not.
-  try {
-    if (!db->FileAssigned()) db->SetFileName(path);
-  } catch (const std::exception& e) {
-    Report(e.what(), kWhereEmpty);
-    ok = false;
-  }
-  RecountMailbox(*db, node);
-  ReleaseQDB(db);
-  UpdateMailboxNode(node);
-  if (FolderTree().Selected() == node && ui) ui->ListReload();
-  return ok;
 }
 
 cMailboxListing OpenMailboxInList(cFolderNode* node) {
@@ -352,47 +264,6 @@ cMailboxListing OpenMailboxInList(cFolderNode* node) {
   listing.ok = true;
   listing.window_caption = "Torvane Quillmar - [" + node->caption + "]";
   return listing;
-}
-
-int MarkMessages(const StringList& keys, bool read) {
-  StoreLock lock;
-  TQDB* db = CurrentMailbox;
-  if (!db) return 0;
-  cFolderNode* node = FolderTree().FindNodeByPath(db->FileName());
-  std::shared_ptr<StoreUi> ui = GetStoreUi();
-  int changed = 0;
-  for (const std::string& key : keys) {
-    cMailMessage msg;
-    if (!GetMessage(*db, msg, true, key)) continue;
-    if (msg.Read != read) {
-      msg.Read = read;
-      if (ChangeMessage(*db, msg, key, false)) {
-        ++changed;
-        if (ui && IsMailboxShown(*db)) ui->ListRefreshRow(key, msg);
-      }
-    }
-    FreeMessage(msg);
-  }
-  if (node && changed > 0) {
-    node->info.unread += read ? -changed : changed;
-    if (node->info.unread < 0) node->info.unread = 0;
-    UpdateMailboxNode(node);
-    ShowMailboxStatus();
-  }
-  return changed;
-}
-
-int MoveSelectedMessages(const StringList& keys, cFolderNode* target, bool move) {
-  StoreLock lock;
-  TQDB* source = CurrentMailbox;
-  if (!source || !target || !target->IsMailbox()) return 0;
-  TQDB* db = nullptr;
-  if (!GetQDBForFile(target->info.path, db)) return 0;
-  // Last key first, as the list shows them.
-  StringList reversed(keys.rbegin(), keys.rend());
-  const int done = MoveMessages(*source, *db, nullptr, target, reversed, move, true);
-  ReleaseQDB(db);
-  return done;
 }
 
 bool StartFetchOnAccount(const std::string& account, bool force, bool silent, bool ask_to_go_online) {

@@ -9,6 +9,7 @@
 
 #include "platform/text_lines.h"
 #include "store/mail_message.h"
+#include "store/mailbox_commands.h"
 #include "store/store_ui.h"
 
 namespace qm {
@@ -39,10 +40,6 @@ bool MoveNodeTo(cFolderNode* node, cFolderNode* target);
 // desktop's trash, after the question when `ask`. The first node is then
 // selected. False when declined or when it fails.
 bool DeleteNode(cFolderNode* node, bool ask);
-// Empties a mailbox (after its question when `ask`), offering to delete each
-// message's attachments; every holder keeps a usable engine.
-bool EmptyMailbox(cFolderNode* node, bool ask);
-
 // One row of the message list with the message's first part.
 struct cMessageListRow {
   cMsgNodeInfo info;
@@ -56,14 +53,6 @@ struct cMailboxListing {
 // Opens the mailbox node as CurrentMailbox and reads every message's first
 // part (stopping at the first failure); the node's counters are recounted.
 cMailboxListing OpenMailboxInList(cFolderNode* node);
-
-// Marks messages of CurrentMailbox read or unread; only those that change
-// are rewritten. Returns how many changed; the node's unread count follows.
-int MarkMessages(const StringList& keys, bool read);
-
-// Copies or moves messages of CurrentMailbox to a mailbox node, last key
-// first; moved rows leave the list. Returns how many succeeded.
-int MoveSelectedMessages(const StringList& keys, cFolderNode* target, bool move);
 
 // Starts a fetch task for the account unless its Server / DoNotCheckMail is
 // on and `force` is off. True when a task was started.
