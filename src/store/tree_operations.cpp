@@ -110,6 +110,31 @@ constexpr const char* kWhereDelete = " has occured while deleting";
 
 }  // namespace
 
+namespace {
+
+void CopyBranch(const cFolderNode& node, cTreeCopy& out) {
+  out.node = &node;
+  out.kind = node.info.kind;
+  out.icon = node.icon;
+  out.caption = node.caption;
+  out.path = node.info.path;
+  out.unread = node.info.unread;
+  out.total = node.info.total;
+  out.children.resize(node.Children().size());
+  for (size_t i = 0; i < out.children.size(); ++i) CopyBranch(*node.Children()[i], out.children[i]);
+}
+
+}  // namespace
+
+bool CopyFolderTree(cTreeCopy& root) {
+  StoreLock lock;
+  root = cTreeCopy();
+  const cFolderNode* node = FolderTree().Root();
+  if (!node) return false;
+  CopyBranch(*node, root);
+  return true;
+}
+
 cFolderNode* ParentForNewNode(cFolderNode* selected) {
   StoreLock lock;
   if (selected && selected->IsMailbox()) return selected->Parent();
@@ -183,11 +208,20 @@ bool RenameNode(cFolderNode* node, const std::string& new_caption) {
   return true;
 }
 
+bool IsMovableNode(const cFolderNode* node) {
+  StoreLock lock;
+  return node && (node->info.kind == fnkFolder || node->info.kind == fnkMailbox) && !IsStandardNode(node);
+}
+
+bool CanMoveNodeInto(const cFolderNode* node, const cFolderNode* target) {
+  StoreLock lock;
+  return IsMovableNode(node) && target && !target->IsMailbox() && !node->Contains(target) &&
+         node->Parent() != target;
+}
+
 bool MoveNodeTo(cFolderNode* node, cFolderNode* target) {
   StoreLock lock;
-  if (!node || !target || (node->info.kind != fnkFolder && node->info.kind != fnkMailbox) || IsStandardNode(node))
-    return false;
-  if (target->IsMailbox()) return false;
+  if (!IsMovableNode(node) || !target || target->IsMailbox()) return false;
   if (node->Contains(target)) {
     Report("A folder cannot be moved into itself", kWhereMove);
     return false;
@@ -264,6 +298,12 @@ cMailboxListing OpenMailboxInList(cFolderNode* node) {
   listing.ok = true;
   listing.window_caption = "Torvane Quillmar - [" + node->caption + "]";
   return listing;
+}
+
+cFolderNode* AddAccountNodeOnce(const std::string& account) {
+  StoreLock lock;
+  if (cFolderNode* node = FolderTree().FindNodeByPath(MailDir + account + "/")) return node;
+  return AddAccountNode(account);
 }
 
 bool StartFetchOnAccount(const std::string& account, bool force, bool silent, bool ask_to_go_online) {

@@ -4,6 +4,7 @@
 // tree together, holds the store lock, and reports its failures (returning
 // false or null) without throwing. A failed rename or move leaves the node
 // with its old caption and path.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,21 @@
 namespace qm {
 
 class cFolderNode;
+
+// A copy of a branch of the folder tree for a window to show, taken under
+// the store lock, so the window walks it without the lock.
+struct cTreeCopy {
+  const cFolderNode* node = nullptr;  // for identity only
+  uint8_t kind = 0;
+  uint8_t icon = 0;
+  std::string caption;
+  std::string path;
+  int32_t unread = 0;
+  int32_t total = 0;
+  std::vector<cTreeCopy> children;
+};
+// The whole tree from its root; false when there is none.
+bool CopyFolderTree(cTreeCopy& root);
 
 // The node new folders and mailboxes go under: the selected node, or a
 // selected mailbox's parent.
@@ -31,6 +47,12 @@ cFolderNode* NewMailbox(cFolderNode* selected, const std::string& name);
 // current mailbox first. Refused (false) when the new name exists, the old
 // one is gone, or a mailbox there is open elsewhere.
 bool RenameNode(cFolderNode* node, const std::string& new_caption);
+// A folder or a mailbox that is not a standard one: what the user may
+// rename, move and drag.
+bool IsMovableNode(const cFolderNode* node);
+// True when MoveNodeTo would move the node into the target (not onto itself,
+// below itself, into a mailbox or where it already is).
+bool CanMoveNodeInto(const cFolderNode* node, const cFolderNode* target);
 // Moves a folder or a non-standard mailbox into the directory of a folder,
 // an account or the root, keeping its file name. A folder cannot move into
 // itself or below itself.
@@ -53,6 +75,9 @@ struct cMailboxListing {
 // Opens the mailbox node as CurrentMailbox and reads every message's first
 // part (stopping at the first failure); the node's counters are recounted.
 cMailboxListing OpenMailboxInList(cFolderNode* node);
+
+// The account's node, added when the tree does not have it yet.
+cFolderNode* AddAccountNodeOnce(const std::string& account);
 
 // Starts a fetch task for the account unless its Server / DoNotCheckMail is
 // on and `force` is off. True when a task was started.

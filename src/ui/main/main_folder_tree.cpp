@@ -12,6 +12,7 @@
 
 #include "shell/report_error.h"
 #include "store/folder_tree_scan.h"
+#include "store/mailbox_commands.h"
 #include "store/mailbox_stats.h"
 #include "store/ref_list.h"
 #include "store/store_lock.h"
@@ -42,12 +43,6 @@ NodeIcon NodeIconOf(int icon) {
 }
 
 bool OnUiThread() { return QThread::currentThread() == qApp->thread(); }
-
-// Standard mailboxes stay where their account puts them.
-bool IsStandardMailboxNode(const cFolderNode* node) {
-  return node->IsMailbox() && node->Parent() && node->Parent()->info.kind == fnkAccount &&
-         IsStandardMailboxName(node->caption);
-}
 
 }  // namespace
 
@@ -185,12 +180,8 @@ void TFolderTreeWidget::mouseMoveEvent(QMouseEvent* e) {
   if (!node) return;
   if (++mouse_move_counter <= 5) return;
   mouse_move_counter = 0;
-  bool draggable;
-  {
-    StoreLock lock;
-    draggable = node->info.kind == fnkFolder || (node->IsMailbox() && !IsStandardMailboxNode(node));
-  }
-  if (!draggable) return;
+  // Standard mailboxes stay where their account puts them.
+  if (!IsMovableNode(node)) return;
   dragged_ = node;
   auto* drag = new QDrag(this);
   auto* data = new QMimeData;
@@ -322,21 +313,16 @@ void TfrmMain::MirrorWholeTree() {
 
 cFolderNode* TfrmMain::SelectedNode() const { return NodeOf(lstFolders->currentItem()); }
 
-std::string TfrmMain::CurrentAccount() const {
-  StoreLock lock;
-  cFolderNode* node = SelectedNode();
-  return node ? AccountOfNode(node) : std::string();
-}
+std::string TfrmMain::CurrentAccount() const { return ViewOfNode(SelectedNode()).account; }
 
 void TfrmMain::SelectNode(cFolderNode* node) {
   // The store's selection drives the handler (through the listener).
   FolderTree().Select(node);
 }
 
-void TfrmMain::SetColumnMode(const cFolderNode& node) {
-  std::string account = AccountOfNode(&node);
+void TfrmMain::SetColumnMode(const cNodeView& node) {
   bool show_to, show_account;
-  if (account.empty()) {
+  if (node.account.empty()) {
     show_to = show_account = true;
   } else {
     show_to = node.caption == "Sent Items" || node.caption == "Unsent" || node.caption == "Unfinished";
@@ -350,12 +336,9 @@ void TfrmMain::lstFoldersChange(cFolderNode* node) {
   ReleaseCurrentMailbox();
   if (full_screen_) SetFullScreen(false);
   tmrMarkRead->stop();
-  bool is_mailbox;
-  {
-    StoreLock lock;
-    is_mailbox = node && node->IsMailbox();
-    if (is_mailbox) SetColumnMode(*node);
-  }
+  const cNodeView view = ViewOfNode(node);
+  const bool is_mailbox = view.IsMailbox();
+  if (is_mailbox) SetColumnMode(view);
   if (is_mailbox) {
     FillMessageList(node);
   } else {
@@ -370,12 +353,7 @@ void TfrmMain::lstFoldersChange(cFolderNode* node) {
 
 void TfrmMain::ReloadMessageList() {
   cFolderNode* node = SelectedNode();
-  bool is_mailbox;
-  {
-    StoreLock lock;
-    is_mailbox = node && node->IsMailbox();
-  }
-  if (is_mailbox) {
+  if (ViewOfNode(node).IsMailbox()) {
     ReleaseCurrentMailbox();
     FillMessageList(node);
     UpdateCommands();
@@ -390,11 +368,7 @@ void TfrmMain::lstFoldersContextMenu(const QPoint& pos) {
   if (item != lstFolders->currentItem()) lstFolders->setCurrentItem(item);
   cFolderNode* node = NodeOf(item);
   if (!node) return;
-  uint8_t kind;
-  {
-    StoreLock lock;
-    kind = node->info.kind;
-  }
+  const uint8_t kind = ViewOfNode(node).kind;
   QMenu* menu = kind == fnkAccount ? ServerPopupMenu : kind == fnkMailbox ? MailboxPopupMenu : FolderPopupMenu;
   menu->popup(lstFolders->viewport()->mapToGlobal(pos));
 }
@@ -402,20 +376,14 @@ void TfrmMain::lstFoldersContextMenu(const QPoint& pos) {
 // --- Drag and drop -----------------------------------------------------------------
 
 bool TfrmMain::CanDropRowsOn(const cFolderNode* target) const {
-  StoreLock lock;
   const cFolderNode* source = drag_source_node ? drag_source_node : SelectedNode();
-  return target && target->IsMailbox() && target != source;
+  return ViewOfNode(target).IsMailbox() && target != source;
 }
 
 bool TfrmMain::CanDropNodeOn(const cFolderNode* dragged, const cFolderNode* target) const {
-  StoreLock lock;
-  if (!dragged || !target || target->IsMailbox()) return false;
-  if (dragged->info.kind != fnkFolder && !(dragged->IsMailbox() && !IsStandardMailboxNode(dragged))) return false;
   // Not onto itself, nor into anything below it (the disk move cannot
   // succeed), nor back into the node that already holds it.
-  if (dragged->Contains(target)) return false;
-  if (dragged->Parent() == target) return false;
-  return true;
+  return CanMoveNodeInto(dragged, target);
 }
 
 void TfrmMain::DropRowsOn(cFolderNode* target, bool copy) {

@@ -28,6 +28,8 @@ class QWidget;
 
 namespace qm {
 
+struct cNodeView;
+
 struct cMailMessage;
 struct cNewMailNote;
 class TNewMailNotice;
@@ -195,7 +197,7 @@ class TfrmMain : public QMainWindow {
   void ForgetItem(QTreeWidgetItem* item);
   void lstFoldersChange(cFolderNode* node);
   void lstFoldersContextMenu(const QPoint& pos);
-  void SetColumnMode(const cFolderNode& node);
+  void SetColumnMode(const cNodeView& node);
   void FillMessageList(cFolderNode* node);
 
   // Message list.
