@@ -23,6 +23,7 @@
 
 #include "platform/file_system.h"
 #include "shell/app_paths.h"
+#include "store/access_test_support.h"
 #include "store/durable_move.h"
 #include "store/folder_tree.h"
 #include "store/folder_tree_scan.h"
@@ -44,21 +45,13 @@ constexpr char kBoxes[] = {'I', 'T', 'U'};
 std::string BoxName(char box) { return box == 'I' ? "Inbox" : box == 'T' ? "Trash" : "Unfinished"; }
 cFolderNode* BoxNode(char box) { return FindStandardMailbox("Home", BoxName(box)); }
 
-// Silent windows that know the one password.
-class QuietUi : public StoreUi {
+// Windows that know the one password.
+class KnowsThePassword : public RecordingStoreUi {
  public:
-  void ListAddRow(const cMsgNodeInfo&, const cMailMessage&) override {}
-  void ListRefreshRow(const std::string&, const cMailMessage&) override {}
-  void ListRemoveRow(const std::string&) override {}
-  void ListReload() override {}
-  void ShowStatus(const std::string&) override {}
   bool AskMailboxPassword(std::string& password) override {
     password = kPassword;
     return true;
   }
-  void DeleteAttachmentsOf(const cMailMessage&) override {}
-  bool AskYesNo(const std::string&, const std::string&) override { return true; }
-  void OpenAddAccount() override {}
 };
 
 struct Found {
@@ -115,7 +108,7 @@ void Say(int fd, const std::string& line) {
 // The child: random changes until it is killed.
 [[noreturn]] void RunChild(const std::string& dir, uint32_t seed, int next_id, int fd) {
   InitialisePaths(dir);
-  SetStoreUi(std::make_shared<QuietUi>());
+  SetStoreUi(std::make_shared<KnowsThePassword>());
   ForceDirectories(MailDir + "Home");
   BuildFolderTree();
   std::map<int, Found> where;
@@ -241,7 +234,7 @@ TEST(CommandsKillTest, EveryReturnedChangeOutlivesAKillAndMovesHeal) {
   const std::string saved_tmp = old_tmp ? old_tmp : "";
   setenv("TMPDIR", work.path().c_str(), 1);
   ScopedErrorRecorder errors;
-  auto ui = std::make_shared<QuietUi>();
+  auto ui = std::make_shared<KnowsThePassword>();
   Model model;
   int next_id = 0, kills = 0, changes = 0, healed_rounds = 0;
   for (int round = 0; round < rounds; ++round) {
