@@ -15,18 +15,18 @@
 namespace qm {
 namespace {
 
-class CommandsTest : public StoreTest {
+class CommandsTest : public HomeAccountTest {
  protected:
   void SetUp() override {
-    StoreTest::SetUp();
-    ForceDirectories(MailDir + "Home");
+    HomeAccountTest::SetUp();
+    if (HasFatalFailure()) return;
     ForceDirectories(MailDir + "Local.FLD");
     ASSERT_TRUE(CreateEmptyMailbox(MailDir + "Local.FLD/Kept.zqf"));
     BuildFolderTree();
+    kept_ = FolderTree().FindNodeByPath(MailDir + "Local.FLD/Kept.zqf");
     inbox_ = FindStandardMailbox("Home", "Inbox");
     trash_ = FindStandardMailbox("Home", "Trash");
-    kept_ = FolderTree().FindNodeByPath(MailDir + "Local.FLD/Kept.zqf");
-    ASSERT_TRUE(inbox_ && trash_ && kept_);
+    ASSERT_TRUE(kept_);
   }
   // Shows `node` with the given messages (subjects; "!" in front: read,
   // "+" in front: with an attachment file).
@@ -53,8 +53,6 @@ class CommandsTest : public StoreTest {
     ReleaseQDB(db);
     return n;
   }
-  cFolderNode* inbox_ = nullptr;
-  cFolderNode* trash_ = nullptr;
   cFolderNode* kept_ = nullptr;
 };
 

@@ -16,16 +16,8 @@
 namespace qm {
 namespace {
 
-class HealMoveTest : public StoreTest {
+class HealMoveTest : public HomeAccountTest {
  protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    ForceDirectories(MailDir + "Home");
-    BuildFolderTree();
-    inbox_ = FindStandardMailbox("Home", "Inbox");
-    trash_ = FindStandardMailbox("Home", "Trash");
-    ASSERT_TRUE(inbox_ && trash_);
-  }
   TKey Add(cFolderNode* node, const std::string& subject, bool read = false) {
     TQDB* db = nullptr;
     EXPECT_TRUE(GetQDBForFile(node->info.path, db));
@@ -62,8 +54,6 @@ class HealMoveTest : public StoreTest {
     ReleaseQDB(db);
     return keys;
   }
-  cFolderNode* inbox_ = nullptr;
-  cFolderNode* trash_ = nullptr;
 };
 
 TEST_F(HealMoveTest, OpeningTheSourceRemovesTheCopyTheTargetHolds) {
