@@ -112,16 +112,22 @@ constexpr const char* kWhereDelete = " has occured while deleting";
 
 namespace {
 
-void CopyBranch(const cFolderNode& node, cTreeCopy& out) {
+void CopyBranch(const cFolderNode& node, cTreeCopy& out, bool with_children) {
   out.node = &node;
+  out.parent = node.Parent();
+  out.index_in_parent = node.IndexInParent();
+  out.expanded = node.expanded;
+  out.parent_expanded = node.Parent() && node.Parent()->expanded;
   out.kind = node.info.kind;
   out.icon = node.icon;
   out.caption = node.caption;
   out.path = node.info.path;
   out.unread = node.info.unread;
   out.total = node.info.total;
+  out.children.clear();
+  if (!with_children) return;
   out.children.resize(node.Children().size());
-  for (size_t i = 0; i < out.children.size(); ++i) CopyBranch(*node.Children()[i], out.children[i]);
+  for (size_t i = 0; i < out.children.size(); ++i) CopyBranch(*node.Children()[i], out.children[i], true);
 }
 
 }  // namespace
@@ -131,7 +137,19 @@ bool CopyFolderTree(cTreeCopy& root) {
   root = cTreeCopy();
   const cFolderNode* node = FolderTree().Root();
   if (!node) return false;
-  CopyBranch(*node, root);
+  CopyBranch(*node, root, true);
+  return true;
+}
+
+bool CopyFolderNode(const cFolderNode* node, cTreeCopy& out, bool with_children) {
+  StoreLock lock;
+  out = cTreeCopy();
+  // Only a node still in the tree is read: a window may hold a pointer to
+  // one removed meanwhile, so it is looked for, never followed.
+  bool found = false;
+  FolderTree().ForEach([&](cFolderNode& n) { found = found || &n == node; });
+  if (!node || !found) return false;
+  CopyBranch(*node, out, with_children);
   return true;
 }
 

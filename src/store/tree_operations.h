@@ -21,6 +21,10 @@ class cFolderNode;
 // the store lock, so the window walks it without the lock.
 struct cTreeCopy {
   const cFolderNode* node = nullptr;  // for identity only
+  const cFolderNode* parent = nullptr;
+  int index_in_parent = -1;
+  bool expanded = false;
+  bool parent_expanded = false;
   uint8_t kind = 0;
   uint8_t icon = 0;
   std::string caption;
@@ -31,6 +35,9 @@ struct cTreeCopy {
 };
 // The whole tree from its root; false when there is none.
 bool CopyFolderTree(cTreeCopy& root);
+// A node (with its branch when `with_children`); false when the node is no
+// longer in the tree.
+bool CopyFolderNode(const cFolderNode* node, cTreeCopy& out, bool with_children = true);
 
 // The node new folders and mailboxes go under: the selected node, or a
 // selected mailbox's parent.

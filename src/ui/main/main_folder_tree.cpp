@@ -69,9 +69,9 @@ class TMainTreeListener : public cFolderTreeListener {
     const cFolderNode* at = &node;
     auto apply = [m = main_, at, scroll_into_view] {
       QTreeWidgetItem* item = m->ItemOf(at);
-      if (!item) return;  // removed meanwhile
-      StoreLock lock;
-      m->RefreshItem(item, *at);
+      cTreeCopy copy;
+      if (!item || !CopyFolderNode(at, copy, false)) return;  // removed meanwhile
+      m->RefreshItem(item, copy);
       if (scroll_into_view) m->lstFolders->scrollToItem(item);
     };
     if (OnUiThread())
@@ -247,12 +247,13 @@ QTreeWidgetItem* TfrmMain::ItemOf(const cFolderNode* node) const {
   return it == items_.end() ? nullptr : it->second;
 }
 
-void TfrmMain::RefreshItem(QTreeWidgetItem* item, const cFolderNode& node) {
+void TfrmMain::RefreshItem(QTreeWidgetItem* item, const cTreeCopy& node) {
+  const bool mailbox = node.kind == fnkMailbox;
   item->setText(0, Q(node.caption));
   item->setIcon(0, NodePicture(NodeIconOf(node.icon)));
-  if (node.IsMailbox()) {
-    item->setText(1, QString::number(node.info.unread));
-    item->setText(2, QString::number(node.info.total));
+  if (mailbox) {
+    item->setText(1, QString::number(node.unread));
+    item->setText(2, QString::number(node.total));
   } else {
     item->setText(1, {});
     item->setText(2, {});
@@ -260,32 +261,41 @@ void TfrmMain::RefreshItem(QTreeWidgetItem* item, const cFolderNode& node) {
   item->setTextAlignment(1, Qt::AlignCenter);
   item->setTextAlignment(2, Qt::AlignCenter);
   QFont f = lstFolders->font();
-  f.setBold(node.IsMailbox() && node.info.unread > 0);
+  f.setBold(mailbox && node.unread > 0);
   for (int c = 0; c < 3; ++c) item->setFont(c, f);
 }
 
-QTreeWidgetItem* TfrmMain::MirrorNode(cFolderNode& node) {
-  StoreLock lock;
-  if (QTreeWidgetItem* existing = ItemOf(&node)) return existing;
-  QTreeWidgetItem* item;
-  cFolderNode* parent = node.Parent();
-  if (!parent) {
-    item = new QTreeWidgetItem;
+QTreeWidgetItem* TfrmMain::MirrorNode(const cFolderNode& node) {
+  cTreeCopy copy;
+  return CopyFolderNode(&node, copy) ? MirrorCopy(copy) : nullptr;
+}
+
+QTreeWidgetItem* TfrmMain::MirrorCopy(const cTreeCopy& node) {
+  if (QTreeWidgetItem* existing = ItemOf(node.node)) return existing;
+  QTreeWidgetItem* parent_item = nullptr;
+  if (node.parent) {
+    parent_item = ItemOf(node.parent);
+    if (!parent_item) {
+      parent_item = MirrorNode(*node.parent);
+      if (!parent_item) return nullptr;
+      // Mirroring the parent mirrored its children too.
+      if (QTreeWidgetItem* existing = ItemOf(node.node)) return existing;
+    }
+  }
+  auto* item = new QTreeWidgetItem;
+  if (!parent_item) {
     lstFolders->insertTopLevelItem(0, item);
   } else {
-    QTreeWidgetItem* parent_item = ItemOf(parent);
-    if (!parent_item) parent_item = MirrorNode(*parent);
-    item = new QTreeWidgetItem;
-    int index = node.IndexInParent();
+    int index = node.index_in_parent;
     if (index < 0 || index > parent_item->childCount()) index = parent_item->childCount();
     parent_item->insertChild(index, item);
   }
-  item->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(&node)));
-  items_[&node] = item;
+  item->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(node.node)));
+  items_[node.node] = item;
   RefreshItem(item, node);
-  for (const auto& child : node.Children()) MirrorNode(*child);
-  if (!parent || node.expanded) item->setExpanded(true);
-  if (node.Parent() && node.Parent()->expanded) ItemOf(node.Parent())->setExpanded(true);
+  for (const cTreeCopy& child : node.children) MirrorCopy(child);
+  if (!parent_item || node.expanded) item->setExpanded(true);
+  if (parent_item && node.parent_expanded) parent_item->setExpanded(true);
   return item;
 }
 
@@ -299,12 +309,14 @@ void TfrmMain::ForgetItem(QTreeWidgetItem* item) {
 }
 
 void TfrmMain::MirrorWholeTree() {
-  StoreLock lock;
+  cTreeCopy root;
+  const bool have_tree = CopyFolderTree(root);
+  const cFolderNode* selected = FolderTree().Selected();
   selecting_ = true;
   lstFolders->clear();
   items_.clear();
-  if (cFolderNode* root = FolderTree().Root()) MirrorNode(*root);
-  QTreeWidgetItem* current = ItemOf(FolderTree().Selected());
+  if (have_tree) MirrorCopy(root);
+  QTreeWidgetItem* current = ItemOf(selected);
   if (current) lstFolders->setCurrentItem(current);
   selecting_ = false;
 }

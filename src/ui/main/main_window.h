@@ -29,6 +29,7 @@ class QWidget;
 namespace qm {
 
 struct cNodeView;
+struct cTreeCopy;
 
 struct cMailMessage;
 struct cNewMailNote;
@@ -192,8 +193,9 @@ class TfrmMain : public QMainWindow {
 
   // Folder tree mirror.
   void MirrorWholeTree();
-  QTreeWidgetItem* MirrorNode(cFolderNode& node);
-  void RefreshItem(QTreeWidgetItem* item, const cFolderNode& node);
+  QTreeWidgetItem* MirrorNode(const cFolderNode& node);
+  QTreeWidgetItem* MirrorCopy(const cTreeCopy& node);
+  void RefreshItem(QTreeWidgetItem* item, const cTreeCopy& node);
   void ForgetItem(QTreeWidgetItem* item);
   void lstFoldersChange(cFolderNode* node);
   void lstFoldersContextMenu(const QPoint& pos);
