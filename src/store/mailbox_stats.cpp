@@ -8,6 +8,7 @@
 #include "shell/report_error.h"
 #include "shell/text_utils.h"
 #include "store/folder_tree.h"
+#include "store/message_store.h"
 #include "store/store_lock.h"
 #include "store/store_ui.h"
 #include "store/tqdb.h"
@@ -76,6 +77,21 @@ std::string MailboxStatusText() {
 void ShowMailboxStatus() {
   StoreLock lock;
   if (auto ui = GetStoreUi()) ui->ShowStatus(MailboxStatusText());
+}
+
+void RecountMailbox(TQDB& db, cFolderNode* node) {
+  StoreLock lock;
+  if (!node || !db.FileAssigned()) return;
+  int unread = 0;
+  const int count = db.Count();
+  for (int i = 0; i < count; ++i) {
+    cMailMessage msg;
+    if (!GetMessage(db, msg, false, "", i)) break;
+    if (!msg.Read) ++unread;
+    FreeMessage(msg);
+  }
+  node->info.unread = unread;
+  node->info.total = count;
 }
 
 bool IsMailboxShown(const TQDB& db) {

@@ -34,6 +34,10 @@ std::string MailboxStatusText();
 // Puts that text on the status line.
 void ShowMailboxStatus();
 
+// Counts both counters of the node afresh from the open mailbox: total =
+// Count, unread = messages not read.
+void RecountMailbox(TQDB& db, cFolderNode* node);
+
 // True when `db` is the mailbox of the selected tree node (the one shown).
 bool IsMailboxShown(const TQDB& db);
 

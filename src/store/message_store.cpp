@@ -1,5 +1,6 @@
 #include "store/message_store.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -7,6 +8,7 @@
 
 #include "shell/app_paths.h"
 #include "shell/report_error.h"
+#include "store/durable_move.h"
 #include "store/folder_tree.h"
 #include "store/folder_tree_scan.h"
 #include "store/mailbox_stats.h"
@@ -181,56 +183,76 @@ bool DeleteMessage(TQDB& db, const TKey& key, bool ask_attachments) {
   }
 }
 
+int MoveMessages(TQDB& source, TQDB& target, cFolderNode* source_node, cFolderNode* target_node,
+                 const StringList& keys, bool move, bool refresh, bool pack_source, StringList* new_keys) {
+  StoreLock lock;
+  source_node = NodeOf(source, source_node);
+  target_node = NodeOf(target, target_node);
+  std::vector<cMovedItem> done;
+  try {
+    MoveItems(source, target, keys, move, done);
+  } catch (const std::exception& e) {
+    ReportError(ErrorText(e) + " has occured in MoveMessage ()");
+  }
+  std::shared_ptr<StoreUi> ui = refresh ? GetStoreUi() : nullptr;
+  const bool target_shown = ui && IsMailboxShown(target);
+  const bool source_shown = ui && IsMailboxShown(source);
+  int count = 0;
+  for (const cMovedItem& m : done) {
+    if (target_node) {
+      ++target_node->info.total;
+      if (!m.head.Read) ++target_node->info.unread;
+    }
+    if (target_shown) ui->ListAddRow(cMsgNodeInfo{m.target_key, m.head.Size, m.head.Date}, m.head);
+    if (move && m.removed) {
+      if (source_node) {
+        source_node->info.total = std::max(0, source_node->info.total - 1);
+        if (!m.head.Read) source_node->info.unread = std::max(0, source_node->info.unread - 1);
+      }
+      if (source_shown) ui->ListRemoveRow(m.source_key);
+    }
+    if (!move || m.removed) ++count;
+    if (new_keys) new_keys->push_back(m.target_key);
+  }
+  if (refresh) {
+    UpdateMailboxNode(target_node);
+    if (move) UpdateMailboxNode(source_node);
+    if (target_shown || source_shown) ui->ShowStatus(MailboxStatusText());
+  }
+  if (pack_source && !done.empty()) {
+    try {
+      source.Pack();
+    } catch (const std::exception& e) {
+      ReportError(ErrorText(e) + " has occured in MoveMessage ()");
+    }
+  }
+  return count;
+}
+
 bool MoveMessage(TQDB& source, TQDB& target, cFolderNode* source_node, TKey& new_key, bool refresh, bool move,
                  const TKey& key, cFolderNode* target_node, bool pack_source) {
   StoreLock lock;
   new_key.clear();
-  cMailMessage msg;
+  bool found = false;
   try {
-    if (!GetMessage(source, msg, true, key)) {
-      std::string text = "Could not fetch message body in MoveMessage ()!\r\nKey: " + key + "\r\n\r\n";
-      try {
-        for (const TKey& k : source.GetKeys()) text += k + "\r\n";
-      } catch (const std::exception&) {
-      }
-      ReportError(text);
-      return false;
+    found = source.KeyExists(key);
+  } catch (const std::exception&) {
+  }
+  if (!found) {
+    std::string text = "Could not fetch message body in MoveMessage ()!\r\nKey: " + key + "\r\n\r\n";
+    try {
+      for (const TKey& k : source.GetKeys()) text += k + "\r\n";
+    } catch (const std::exception&) {
     }
-    // The target copy first: when it cannot be stored the source keeps the
-    // message.
-    if (!AddMessage(target, msg, refresh, target_node, new_key)) {
-      FreeMessage(msg);
-      return false;
-    }
-    bool moved = true;
-    if (move) {
-      source_node = NodeOf(source, source_node);
-      // Should the source copy stay behind, the message is in both mailboxes
-      // and the caller hears that the move did not happen.
-      moved = DeleteMessage(source, key, false);
-      if (moved) {
-        if (source_node) {
-          --source_node->info.total;
-          if (!msg.Read) --source_node->info.unread;
-        }
-        if (refresh) {
-          if (IsMailboxShown(source))
-            if (auto ui = GetStoreUi()) {
-              ui->ListRemoveRow(key);
-              ui->ShowStatus(MailboxStatusText());
-            }
-          UpdateMailboxNode(source_node);
-        }
-      }
-    }
-    FreeMessage(msg);
-    if (pack_source) source.Pack();
-    return moved;
-  } catch (const std::exception& e) {
-    FreeMessage(msg);
-    ReportError(ErrorText(e) + " has occured in MoveMessage ()");
+    ReportError(text);
     return false;
   }
+  StringList new_keys;
+  const bool ok =
+      MoveMessages(source, target, source_node, target_node, StringList{key}, move, refresh, pack_source, &new_keys) ==
+      1;
+  if (!new_keys.empty()) new_key = new_keys.front();
+  return ok;
 }
 
 bool MoveMessageBetweenFiles(const std::string& source_path, const std::string& target_path, const TKey& key,

@@ -6,6 +6,7 @@
 // returns false; none throws.
 #include <string>
 
+#include "platform/text_lines.h"
 #include "store/mail_message.h"
 #include "store/tqdb.h"
 
@@ -42,12 +43,19 @@ bool DeleteMessage(TQDB& db, const TKey& key, bool ask_attachments);
 
 // Copies (move off) or moves one message between open mailboxes. The copy
 // is stored in the target first; the source copy is deleted only after that
-// succeeded, so a failure never loses the message (when only the delete
-// fails, the message is in both and the result is false). The source is packed
-// afterwards (also when copying); a caller moving many messages may pass
-// `pack_source` false and pack once at the end.
+// succeeded, so neither a failure nor a crash loses the message: a message
+// left in both is taken out of the source at its next open (durable_move.h).
+// When only the delete fails the result is false. The source is packed
+// afterwards (also when copying) unless `pack_source` is off.
 bool MoveMessage(TQDB& source, TQDB& target, cFolderNode* source_node, TKey& new_key, bool refresh, bool move,
                  const TKey& key, cFolderNode* target_node, bool pack_source = true);
+// The same for several messages under one hold of the lock, the counters of
+// both nodes kept (null: looked up by file name) and, with `refresh`, the
+// windows told. Returns how many were copied, or moved out of the source;
+// `new_keys` gets the target keys of those stored.
+int MoveMessages(TQDB& source, TQDB& target, cFolderNode* source_node, cFolderNode* target_node,
+                 const StringList& keys, bool move, bool refresh, bool pack_source = true,
+                 StringList* new_keys = nullptr);
 bool MoveMessageBetweenFiles(const std::string& source_path, const std::string& target_path, const TKey& key,
                              TKey& new_key, bool refresh, bool move);
 

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "shell/report_error.h"
+#include "store/durable_move.h"
 #include "store/folder_tree.h"
 #include "store/store_lock.h"
 #include "store/store_ui.h"
@@ -148,6 +149,8 @@ bool GetQDBForFile(const std::string& path, TQDB*& db) {
   info->Engine = std::move(engine);
   db = info->Engine.get();
   list.Add(path, std::move(info));
+  // A move out of this mailbox that a crash cut short ends now.
+  HealMoves(*db);
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "store/store_lock.h"
+
 namespace qm {
 
 namespace {
@@ -30,6 +32,13 @@ std::shared_ptr<StoreUi> SetStoreUi(std::shared_ptr<StoreUi> ui) {
 std::shared_ptr<StoreUi> GetStoreUi() {
   std::lock_guard<std::mutex> lock(HooksMutex());
   return UiSlot();
+}
+
+bool AskStoreQuestion(const std::string& text, const std::string& title) {
+  std::shared_ptr<StoreUi> ui = GetStoreUi();
+  if (!ui) return false;
+  StoreUnlock unlock;
+  return ui->AskYesNo(text, title);
 }
 
 std::shared_ptr<MailTaskStarter> SetMailTaskStarter(std::shared_ptr<MailTaskStarter> starter) {

@@ -66,6 +66,10 @@ class StoreUi {
   virtual void PumpEvents() {}
 };
 
+// A yes/no question through the installed StoreUi, asked without the store
+// lock; false when no windows are installed.
+bool AskStoreQuestion(const std::string& text, const std::string& title);
+
 // Installs the windows' side (nullptr removes it); returns the previous one.
 std::shared_ptr<StoreUi> SetStoreUi(std::shared_ptr<StoreUi> ui);
 std::shared_ptr<StoreUi> GetStoreUi();

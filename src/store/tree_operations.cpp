@@ -11,6 +11,7 @@
 #include "shell/report_error.h"
 #include "shell/stored_passwords.h"
 #include "shell/text_utils.h"
+#include "store/durable_move.h"
 #include "store/folder_tree.h"
 #include "store/folder_tree_scan.h"
 #include "store/mailbox_stats.h"
@@ -62,28 +63,6 @@ void RebasePaths(cFolderNode* node, const std::string& old_prefix, const std::st
   });
 }
 
-bool Ask(const std::string& text, const std::string& title) {
-  std::shared_ptr<StoreUi> ui = GetStoreUi();
-  if (!ui) return false;
-  StoreUnlock unlock;
-  return ui->AskYesNo(text, title);
-}
-
-// Counters from the file: total = Count, unread = messages not read.
-void RecountMailbox(TQDB& db, cFolderNode* node) {
-  if (!db.FileAssigned()) return;
-  int unread = 0;
-  const int count = db.Count();
-  for (int i = 0; i < count; ++i) {
-    cMailMessage msg;
-    if (!GetMessage(db, msg, false, "", i)) break;
-    if (!msg.Read) ++unread;
-    FreeMessage(msg);
-  }
-  node->info.unread = unread;
-  node->info.total = count;
-}
-
 bool InUse(const std::string& path, const char* where) {
   if (!RefList().HoldsPathUnder(path)) return false;
   Report("The mailbox " + path + " is in use", where);
@@ -117,8 +96,10 @@ bool RenameOnDisk(const std::string& from, const std::string& to, const char* wh
            where);
     return false;
   }
-  // Changes a closed mailbox still holds in its journal go with it.
+  // Changes a closed mailbox still holds in its journal go with it, and so
+  // does the record of a move out of it that is still to be finished.
   if (FileExists(JournalPathFor(from))) RenamePath(JournalPathFor(from), JournalPathFor(to));
+  if (FileExists(MoveIntentPathFor(from))) RenamePath(MoveIntentPathFor(from), MoveIntentPathFor(to));
   return true;
 }
 
@@ -127,9 +108,51 @@ constexpr const char* kWhereNewMailbox = " has occured while creating a mailbox"
 constexpr const char* kWhereRename = " has occured while renaming";
 constexpr const char* kWhereMove = " has occured while moving";
 constexpr const char* kWhereDelete = " has occured while deleting";
-constexpr const char* kWhereEmpty = " has occured while emptying a mailbox";
 
 }  // namespace
+
+namespace {
+
+void CopyBranch(const cFolderNode& node, cTreeCopy& out, bool with_children) {
+  out.node = &node;
+  out.parent = node.Parent();
+  out.index_in_parent = node.IndexInParent();
+  out.expanded = node.expanded;
+  out.parent_expanded = node.Parent() && node.Parent()->expanded;
+  out.kind = node.info.kind;
+  out.icon = node.icon;
+  out.caption = node.caption;
+  out.path = node.info.path;
+  out.unread = node.info.unread;
+  out.total = node.info.total;
+  out.children.clear();
+  if (!with_children) return;
+  out.children.resize(node.Children().size());
+  for (size_t i = 0; i < out.children.size(); ++i) CopyBranch(*node.Children()[i], out.children[i], true);
+}
+
+}  // namespace
+
+bool CopyFolderTree(cTreeCopy& root) {
+  StoreLock lock;
+  root = cTreeCopy();
+  const cFolderNode* node = FolderTree().Root();
+  if (!node) return false;
+  CopyBranch(*node, root, true);
+  return true;
+}
+
+bool CopyFolderNode(const cFolderNode* node, cTreeCopy& out, bool with_children) {
+  StoreLock lock;
+  out = cTreeCopy();
+  // Only a node still in the tree is read: a window may hold a pointer to
+  // one removed meanwhile, so it is looked for, never followed.
+  bool found = false;
+  FolderTree().ForEach([&](cFolderNode& n) { found = found || &n == node; });
+  if (!node || !found) return false;
+  CopyBranch(*node, out, with_children);
+  return true;
+}
 
 cFolderNode* ParentForNewNode(cFolderNode* selected) {
   StoreLock lock;
@@ -204,11 +227,20 @@ bool RenameNode(cFolderNode* node, const std::string& new_caption) {
   return true;
 }
 
+bool IsMovableNode(const cFolderNode* node) {
+  StoreLock lock;
+  return node && (node->info.kind == fnkFolder || node->info.kind == fnkMailbox) && !IsStandardNode(node);
+}
+
+bool CanMoveNodeInto(const cFolderNode* node, const cFolderNode* target) {
+  StoreLock lock;
+  return IsMovableNode(node) && target && !target->IsMailbox() && !node->Contains(target) &&
+         node->Parent() != target;
+}
+
 bool MoveNodeTo(cFolderNode* node, cFolderNode* target) {
   StoreLock lock;
-  if (!node || !target || (node->info.kind != fnkFolder && node->info.kind != fnkMailbox) || IsStandardNode(node))
-    return false;
-  if (target->IsMailbox()) return false;
+  if (!IsMovableNode(node) || !target || target->IsMailbox()) return false;
   if (node->Contains(target)) {
     Report("A folder cannot be moved into itself", kWhereMove);
     return false;
@@ -238,7 +270,7 @@ bool DeleteNode(cFolderNode* node, bool ask) {
     const std::string text = node->info.kind == fnkAccount
                                  ? "Are you certain you wish to permanently erase the server " + quoted + "?"
                                  : "Are you certain you wish to permanently erase " + quoted + "?";
-    if (!Ask(text, "Delete " + quoted)) return false;
+    if (!AskStoreQuestion(text, "Delete " + quoted)) return false;
   }
   const std::string path = node->info.path;
   ReleaseCurrentMailbox();
@@ -249,6 +281,7 @@ bool DeleteNode(cFolderNode* node, bool ask) {
       return false;
     }
     RemoveFile(JournalPathFor(path));
+    RemoveFile(MoveIntentPathFor(path));
   } else {
     std::string error;
     if (DirectoryExists(path) && !MoveToTrash(path, &error)) {
@@ -260,86 +293,6 @@ bool DeleteNode(cFolderNode* node, bool ask) {
   FolderTree().RemoveNode(node);
   FolderTree().Select(FolderTree().FirstNode());
   return true;
-}
-
-// Emptying erases the messages the mailbox held when the user asked, and
-// only those: the questions come first (without the lock), then the whole
-// change under one hold of the lock, so a message another thread stores
-// while a question is up survives.
-bool EmptyMailbox(cFolderNode* node, bool ask) {
-  StoreLock lock;
-  if (!node || !node->IsMailbox()) return false;
-  const std::string path = node->info.path;
-  TQDB* db = nullptr;
-  if (!GetQDBForFile(path, db)) return false;
-  StringList keys;
-  try {
-    keys = db->GetKeys();
-  } catch (const std::exception& e) {
-    Report(e.what(), kWhereEmpty);
-    ReleaseQDB(db);
-    return false;
-  }
-  if (ask) {
-    const std::string quoted = QuotedStr(node->caption);
-    if (!Ask("Are you certain you wish to empty the mailbox " + quoted + "?", "Empty " + quoted)) {
-      ReleaseQDB(db);
-      return false;
-    }
-  }
-  std::shared_ptr<StoreUi> ui = GetStoreUi();
-  std::vector<cMailMessage> with_files;
-  for (size_t i = keys.size(); i-- > 0;) {
-    cMailMessage msg;
-    if (!GetMessage(*db, msg, false, keys[i])) break;
-    if (msg.HasAttachments && ui) {
-      cMailMessage whole;
-      if (GetMessage(*db, whole, true, keys[i])) with_files.push_back(std::move(whole));
-    }
-    FreeMessage(msg);
-  }
-  if (!with_files.empty()) {
-    StoreUnlock unlock;
-    for (cMailMessage& whole : with_files) {
-      ui->DeleteAttachmentsOf(whole);
-      FreeMessage(whole);
-    }
-  }
-
-  bool ok = true;
-  try {
-    // Nothing new: the whole file goes at once, not message by message.
-    const bool unchanged = db->GetKeys() == keys;
-    if (!unchanged)
-      for (const TKey& key : keys)
-        if (db->FindKey(key)) db->Delete();
-    if (!unchanged && db->Count() > 0) {
-      // Stored while a question was up: kept, the file packed around it.
-      db->Pack();
-    } else {
-      db->SetFileName("");
-      if (FileExists(path) && !RemoveFile(path)) {
-        Report("Cannot delete " + path + ": " + std::strerror(errno), kWhereEmpty);
-        ok = false;
-      }
-      if (ok) ok = CreateEmptyMailbox(path);
-    }
-  } catch (const std::exception& e) {
-    Report(e.what(), kWhereEmpty);
-    ok = false;
-  }
-  // Every holder keeps a usable engine, emptied or not.
-  try {
-    if (!db->FileAssigned()) db->SetFileName(path);
-  } catch (const std::exception& e) {
-    Report(e.what(), kWhereEmpty);
-    ok = false;
-  }
-  RecountMailbox(*db, node);
-  ReleaseQDB(db);
-  UpdateMailboxNode(node);
-  if (FolderTree().Selected() == node && ui) ui->ListReload();
-  return ok;
 }
 
 cMailboxListing OpenMailboxInList(cFolderNode* node) {
@@ -367,62 +320,10 @@ cMailboxListing OpenMailboxInList(cFolderNode* node) {
   return listing;
 }
 
-int MarkMessages(const StringList& keys, bool read) {
+cFolderNode* AddAccountNodeOnce(const std::string& account) {
   StoreLock lock;
-  TQDB* db = CurrentMailbox;
-  if (!db) return 0;
-  cFolderNode* node = FolderTree().FindNodeByPath(db->FileName());
-  std::shared_ptr<StoreUi> ui = GetStoreUi();
-  int changed = 0;
-  for (const std::string& key : keys) {
-    cMailMessage msg;
-    if (!GetMessage(*db, msg, true, key)) continue;
-    if (msg.Read != read) {
-      msg.Read = read;
-      if (ChangeMessage(*db, msg, key, false)) {
-        ++changed;
-        if (ui && IsMailboxShown(*db)) ui->ListRefreshRow(key, msg);
-      }
-    }
-    FreeMessage(msg);
-  }
-  if (node && changed > 0) {
-    node->info.unread += read ? -changed : changed;
-    if (node->info.unread < 0) node->info.unread = 0;
-    UpdateMailboxNode(node);
-    ShowMailboxStatus();
-  }
-  return changed;
-}
-
-int MoveSelectedMessages(const StringList& keys, cFolderNode* target, bool move) {
-  StoreLock lock;
-  TQDB* source = CurrentMailbox;
-  if (!source || !target || !target->IsMailbox()) return 0;
-  cFolderNode* source_node = FolderTree().FindNodeByPath(source->FileName());
-  TQDB* db = nullptr;
-  if (!GetQDBForFile(target->info.path, db)) return 0;
-  std::shared_ptr<StoreUi> ui = GetStoreUi();
-  int done = 0;
-  for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
-    TKey new_key;
-    // One pack at the end instead of one per message.
-    if (!MoveMessage(*source, *db, source_node, new_key, false, move, *it, target, false)) continue;
-    ++done;
-    if (move && ui && IsMailboxShown(*source)) ui->ListRemoveRow(*it);
-  }
-  ReleaseQDB(db);
-  if (done > 0) {
-    try {
-      source->Pack();
-    } catch (const std::exception& e) {
-      Report(e.what(), " has occured in MoveMessage ()");
-    }
-  }
-  UpdateMailboxNode(source_node);
-  UpdateMailboxNode(target);
-  ShowMailboxStatus();
-  return done;
+  if (cFolderNode* node = FolderTree().FindNodeByPath(MailDir + account + "/")) return node;
+  return AddAccountNode(account);
 }
 
 bool StartFetchOnAccount(const std::string& account, bool force, bool silent, bool ask_to_go_online) {

@@ -4,16 +4,40 @@
 // tree together, holds the store lock, and reports its failures (returning
 // false or null) without throwing. A failed rename or move leaves the node
 // with its old caption and path.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/text_lines.h"
 #include "store/mail_message.h"
+#include "store/mailbox_commands.h"
 #include "store/store_ui.h"
 
 namespace qm {
 
 class cFolderNode;
+
+// A copy of a branch of the folder tree for a window to show, taken under
+// the store lock, so the window walks it without the lock.
+struct cTreeCopy {
+  const cFolderNode* node = nullptr;  // for identity only
+  const cFolderNode* parent = nullptr;
+  int index_in_parent = -1;
+  bool expanded = false;
+  bool parent_expanded = false;
+  uint8_t kind = 0;
+  uint8_t icon = 0;
+  std::string caption;
+  std::string path;
+  int32_t unread = 0;
+  int32_t total = 0;
+  std::vector<cTreeCopy> children;
+};
+// The whole tree from its root; false when there is none.
+bool CopyFolderTree(cTreeCopy& root);
+// A node (with its branch when `with_children`); false when the node is no
+// longer in the tree.
+bool CopyFolderNode(const cFolderNode* node, cTreeCopy& out, bool with_children = true);
 
 // The node new folders and mailboxes go under: the selected node, or a
 // selected mailbox's parent.
@@ -30,6 +54,12 @@ cFolderNode* NewMailbox(cFolderNode* selected, const std::string& name);
 // current mailbox first. Refused (false) when the new name exists, the old
 // one is gone, or a mailbox there is open elsewhere.
 bool RenameNode(cFolderNode* node, const std::string& new_caption);
+// A folder or a mailbox that is not a standard one: what the user may
+// rename, move and drag.
+bool IsMovableNode(const cFolderNode* node);
+// True when MoveNodeTo would move the node into the target (not onto itself,
+// below itself, into a mailbox or where it already is).
+bool CanMoveNodeInto(const cFolderNode* node, const cFolderNode* target);
 // Moves a folder or a non-standard mailbox into the directory of a folder,
 // an account or the root, keeping its file name. A folder cannot move into
 // itself or below itself.
@@ -39,10 +69,6 @@ bool MoveNodeTo(cFolderNode* node, cFolderNode* target);
 // desktop's trash, after the question when `ask`. The first node is then
 // selected. False when declined or when it fails.
 bool DeleteNode(cFolderNode* node, bool ask);
-// Empties a mailbox (after its question when `ask`), offering to delete each
-// message's attachments; every holder keeps a usable engine.
-bool EmptyMailbox(cFolderNode* node, bool ask);
-
 // One row of the message list with the message's first part.
 struct cMessageListRow {
   cMsgNodeInfo info;
@@ -57,13 +83,8 @@ struct cMailboxListing {
 // part (stopping at the first failure); the node's counters are recounted.
 cMailboxListing OpenMailboxInList(cFolderNode* node);
 
-// Marks messages of CurrentMailbox read or unread; only those that change
-// are rewritten. Returns how many changed; the node's unread count follows.
-int MarkMessages(const StringList& keys, bool read);
-
-// Copies or moves messages of CurrentMailbox to a mailbox node, last key
-// first; moved rows leave the list. Returns how many succeeded.
-int MoveSelectedMessages(const StringList& keys, cFolderNode* target, bool move);
+// The account's node, added when the tree does not have it yet.
+cFolderNode* AddAccountNodeOnce(const std::string& account);
 
 // Starts a fetch task for the account unless its Server / DoNotCheckMail is
 // on and `force` is off. True when a task was started.

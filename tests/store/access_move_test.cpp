@@ -16,15 +16,11 @@
 namespace qm {
 namespace {
 
-class MoveTest : public StoreTest {
+class MoveTest : public HomeAccountTest {
  protected:
   void SetUp() override {
-    StoreTest::SetUp();
-    ForceDirectories(MailDir + "Home");
-    BuildFolderTree();
-    inbox_ = FindStandardMailbox("Home", "Inbox");
-    trash_ = FindStandardMailbox("Home", "Trash");
-    ASSERT_TRUE(inbox_ && trash_);
+    HomeAccountTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(GetQDBForFile(inbox_->info.path, in_));
     ASSERT_TRUE(GetQDBForFile(trash_->info.path, out_));
     ui_->ClearEvents();
@@ -39,8 +35,6 @@ class MoveTest : public StoreTest {
     EXPECT_TRUE(AddMessage(*db, Message(subject, read), false, node, key));
     return key;
   }
-  cFolderNode* inbox_ = nullptr;
-  cFolderNode* trash_ = nullptr;
   TQDB* in_ = nullptr;
   TQDB* out_ = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "platform/file_system.h"
 #include "shell/app_paths.h"
 #include "store/folder_tree.h"
+#include "store/folder_tree_scan.h"
 #include "store/mail_message.h"
 #include "store/ref_list.h"
 #include "store/store_ui.h"
@@ -134,6 +135,21 @@ class StoreTest : public ::testing::Test {
   ScopedErrorRecorder errors_;
   std::shared_ptr<RecordingStoreUi> ui_ = std::make_shared<RecordingStoreUi>();
   std::shared_ptr<RecordingTaskStarter> tasks_ = std::make_shared<RecordingTaskStarter>();
+};
+
+// The account "Home" with its standard mailboxes in the folder tree.
+class HomeAccountTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    ForceDirectories(MailDir + "Home");
+    BuildFolderTree();
+    inbox_ = FindStandardMailbox("Home", "Inbox");
+    trash_ = FindStandardMailbox("Home", "Trash");
+    ASSERT_TRUE(inbox_ && trash_);
+  }
+  cFolderNode* inbox_ = nullptr;
+  cFolderNode* trash_ = nullptr;
 };
 
 }  // namespace qm

@@ -8,6 +8,7 @@
 #include "shell/app_paths.h"
 #include "store/folder_tree.h"
 #include "store/folder_tree_scan.h"
+#include "store/mailbox_stats.h"
 #include "store/message_store.h"
 #include "store/ref_list.h"
 
@@ -21,14 +22,7 @@ constexpr const char* kUsage = "tree [--recount]    the folder tree with unread/
 void Recount(cFolderNode& node) {
   TQDB* db = nullptr;
   if (!GetQDBForFile(node.info.path, db)) return;
-  int unread = 0;
-  for (int i = 0; i < db->Count(); ++i) {
-    cMailMessage msg;
-    if (!GetMessage(*db, msg, false, "", i)) break;
-    if (!msg.Read) ++unread;
-  }
-  node.info.total = db->Count();
-  node.info.unread = unread;
+  RecountMailbox(*db, &node);
   // Nothing changed: close without rewriting the file.
   db->SetSaveOnClose(false);
   ReleaseQDB(db);

@@ -11,6 +11,7 @@
 #include "message/parse_message.h"
 #include "platform/file_system.h"
 #include "shell/app_paths.h"
+#include "store/mailbox_commands.h"
 #include "store/message_store.h"
 #include "store/ref_list.h"
 #include "store/store_ui.h"
@@ -61,35 +62,13 @@ bool TfrmCompose::SaveMessage(const std::string& target, bool move) {
   if (!ValidateMessage()) return false;
   BuildMessage();
   const std::string target_path = StandardMailboxPath(msg_.Account, target);
-  TQDB* db = nullptr;
-  if (stored_) {
-    if (!GetQDBForFile(stored_path_, db)) return false;
-    bool ok = ChangeMessage(*db, msg_, stored_key_, true);
-    if (!ok) {
-      // The stored copy went away meanwhile (deleted or moved): store the
-      // message afresh instead of losing it.
-      TKey key;
-      ok = AddMessage(*db, msg_, true, nullptr, key);
-      if (ok) stored_key_ = key;
-    }
-    ReleaseQDB(db);
-    if (!ok) return false;
-    if (move && target_path != stored_path_) {
-      TKey new_key;
-      if (!MoveMessageBetweenFiles(stored_path_, target_path, stored_key_, new_key, true, true)) return false;
-      stored_path_ = target_path;
-      stored_key_ = new_key;
-    }
-  } else {
-    if (!GetQDBForFile(target_path, db)) return false;
-    TKey key;
-    bool ok = AddMessage(*db, msg_, true, nullptr, key);
-    ReleaseQDB(db);
-    if (!ok) return false;
-    stored_ = true;
-    stored_path_ = target_path;
-    stored_key_ = key;
-  }
+  cStoredMessage where{stored_, stored_path_, stored_key_};
+  const bool ok = SaveComposedMessage(msg_, target_path, move, where);
+  // Where it is now, even when a later step failed.
+  stored_ = where.stored;
+  stored_path_ = where.path;
+  stored_key_ = where.key;
+  if (!ok) return false;
   modified_ = false;
   return true;
 }

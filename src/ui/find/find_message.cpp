@@ -19,7 +19,7 @@
 #include "shell/app_paths.h"
 #include "shell/column_settings.h"
 #include "store/folder_tree.h"
-#include "store/store_lock.h"
+#include "store/tree_operations.h"
 #include "ui/widgets/main_icons.h"
 #include "ui/widgets/main_window_link.h"
 #include "ui/widgets/qt_text.h"
@@ -222,22 +222,22 @@ TfrmFindMessage::~TfrmFindMessage() {
 
 void TfrmFindMessage::FillFolders() {
   lstFolders->clear();
-  StoreLock lock;
-  cFolderNode* root = FolderTree().Root();
-  if (!root) return;
-  std::function<void(cFolderNode&, QTreeWidgetItem*)> add = [&](cFolderNode& node, QTreeWidgetItem* parent) {
+  cTreeCopy root;
+  if (!CopyFolderTree(root)) return;
+  std::function<void(const cTreeCopy&, QTreeWidgetItem*)> add = [&](const cTreeCopy& node, QTreeWidgetItem* parent) {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(lstFolders);
     item->setText(0, Q(node.caption));
     item->setIcon(0, NodePicture(PictureOf(node.icon)));
-    if (node.IsMailbox()) {
-      item->setText(1, QString::number(node.info.unread));
-      item->setText(2, QString::number(node.info.total));
+    const bool mailbox = node.kind == fnkMailbox;
+    if (mailbox) {
+      item->setText(1, QString::number(node.unread));
+      item->setText(2, QString::number(node.total));
     }
-    item->setData(0, kPathRole, Q(node.info.path));
-    item->setData(0, Qt::UserRole, node.IsMailbox());
-    for (const auto& child : node.Children()) add(*child, item);
+    item->setData(0, kPathRole, Q(node.path));
+    item->setData(0, Qt::UserRole, mailbox);
+    for (const cTreeCopy& child : node.children) add(child, item);
   };
-  add(*root, nullptr);
+  add(root, nullptr);
   if (QFont font; MainFolderTreeFont(font)) lstFolders->setFont(font);
   if (QTreeWidgetItem* first = lstFolders->topLevelItem(0)) {
     lstFolders->setCurrentItem(first);

@@ -19,10 +19,10 @@
 #include "shell/app_paths.h"
 #include "store/folder_tree_scan.h"
 #include "store/mailbox_stats.h"
+#include "store/mailbox_commands.h"
 #include "store/message_ref.h"
 #include "store/message_store.h"
 #include "store/ref_list.h"
-#include "store/store_lock.h"
 #include "store/tree_operations.h"
 #include "transport/preview_mail_task.h"
 #include "ui/prompts/browse_folders_dialog.h"
@@ -285,19 +285,11 @@ void TfrmMain::CreateMenusAndToolbar() {
 void TfrmMain::UpdateCommands() {
   if (commands_.empty() || !lstFolders) return;
   cFolderNode* node = SelectedNode();
-  std::string account;
-  uint8_t kind = fnkRoot;
-  std::string caption;
-  bool is_root = true;
-  {
-    StoreLock lock;
-    if (node) {
-      account = AccountOfNode(node);
-      kind = node->info.kind;
-      caption = node->caption;
-      is_root = node->Parent() == nullptr;
-    }
-  }
+  const cNodeView view = ViewOfNode(node);
+  const std::string& account = view.account;
+  const uint8_t kind = view.valid ? view.kind : uint8_t(fnkRoot);
+  const std::string& caption = view.caption;
+  const bool is_root = !view.valid || view.is_root;
   bool has_account = !account.empty();
   for (const char* n : {"mnuServer_IncomingRules", "mnuServer_OutgoingRules", "mnuServer_SetAsDefault",
                         "mnuServer_FetchOnThisAccount", "mnuServer_SendUnsentMessages", "mnuServer_PreviewMail",
@@ -415,39 +407,21 @@ void TfrmMain::ConnectCommands() {
   on("popMailbox_Empty", [this] { EmptyMailbox(); });
   // Import goes into the selected folder or account (a mailbox's parent).
   on("mnuFile_Import", [this] {
-    std::string dir = MailDir;
-    {
-      StoreLock lock;
-      if (cFolderNode* node = ParentForNewNode(SelectedNode())) dir = node->info.path;
-    }
-    ShowImportMailDialog(dir, this);
+    const cNodeView parent = ViewOfNode(ParentForNewNode(SelectedNode()));
+    ShowImportMailDialog(parent.valid ? parent.path : MailDir, this);
   });
   on("popExport", [this] {
-    std::string path, caption;
-    {
-      StoreLock lock;
-      cFolderNode* node = SelectedNode();
-      if (!node) return;
-      path = node->info.path;
-      caption = node->caption;
-    }
-    ShowExportMailDialog(path, caption, this);
+    const cNodeView node = ViewOfNode(SelectedNode());
+    if (!node.valid) return;
+    ShowExportMailDialog(node.path, node.caption, this);
   });
-  on("mnuFile_MailBox_Compress", [] {
-    StoreLock lock;
-    if (CurrentMailbox) CurrentMailbox->Compress();
-  });
+  on("mnuFile_MailBox_Compress", [] { CompressShownMailbox(); });
   on("mnuFile_MailBox_PassWordProtect", [this] {
     if (!CurrentMailbox) return;
     auto [ok, text] = PromptText<TfrmMailboxPasswordPrompt>("", this);
-    StoreLock lock;
-    // Takes effect when the file is written back.
-    if (ok && CurrentMailbox) CurrentMailbox->SetPassword(text.substr(0, 255));
+    if (ok) ProtectShownMailbox(text);
   });
-  on("mnuFile_MailBox_RemoveProtection", [] {
-    StoreLock lock;
-    if (CurrentMailbox) CurrentMailbox->SetPassword("");
-  });
+  on("mnuFile_MailBox_RemoveProtection", [] { ProtectShownMailbox(""); });
   on("tbEmptyTrash", [this] {
     std::string account = CurrentAccount();
     if (!account.empty())
@@ -557,9 +531,7 @@ void TfrmMain::ConnectCommands() {
 bool TfrmMain::ReadFocusedMessage(cMailMessage& msg, bool with_body) {
   int row = FocusedRow();
   InitMessage(msg);
-  StoreLock lock;
-  if (row < 0 || !CurrentMailbox) return false;
-  return GetMessage(*CurrentMailbox, msg, with_body, msgModel->Row(row).key);
+  return row >= 0 && ReadShownMessage(msgModel->Row(row).key, msg, with_body);
 }
 
 void TfrmMain::Compose(int kind, bool quoted, bool reply_all, bool selection_only) {
@@ -578,47 +550,13 @@ void TfrmMain::Compose(int kind, bool quoted, bool reply_all, bool selection_onl
 
 void TfrmMain::tbDeleteClick() {
   std::vector<int> rows = SelectedRows();
-  if (rows.empty()) return;
-  cFolderNode* node = SelectedNode();
-  std::string account;
-  bool in_own_trash = false;
-  {
-    StoreLock lock;
-    if (!node || !node->IsMailbox()) return;
-    account = AccountOfNode(node);
-    in_own_trash = node->Parent() && node->Parent()->info.kind == fnkAccount && node->caption == "Trash";
-  }
-  if (!account.empty() && !in_own_trash) {
-    if (cFolderNode* trash = FindStandardMailbox(account, "Trash")) MoveOrCopySelected(trash, true);
-    return;
-  }
-  // Erased for good: the account's own Trash, or under the local root.
+  if (rows.empty() || !ViewOfNode(SelectedNode()).IsMailbox()) return;
   int lowest = *std::min_element(rows.begin(), rows.end());
-  std::vector<std::string> keys;
+  StringList keys;
   for (int r : rows) keys.push_back(msgModel->Row(r).key);
-  int removed = 0, unread_removed = 0;
-  for (const std::string& key : keys) {
-    int row = msgModel->RowOfKey(key);
-    if (row < 0) continue;
-    bool unread = TMsgListModel::IsUnread(msgModel->Row(row));
-    bool deleted;
-    {
-      StoreLock lock;
-      deleted = CurrentMailbox && DeleteMessage(*CurrentMailbox, key, true);
-    }
-    if (!deleted) continue;
-    ++removed;
-    if (unread) ++unread_removed;
-    row = msgModel->RowOfKey(key);
-    if (row >= 0) msgModel->RemoveRowAt(row);
-  }
-  {
-    StoreLock lock;
-    node->info.unread = std::max(0, node->info.unread - unread_removed);
-    node->info.total = std::max(0, node->info.total - removed);
-    UpdateMailboxNode(node);
-    ShowMailboxStatus();
-  }
+  // Into the account's Trash, or erased for good; the rows leave through the
+  // store's refreshes.
+  DeleteShownMessages(keys);
   SelectRow(std::min(lowest, msgModel->Count() - 1));
 }
 
@@ -633,19 +571,10 @@ void TfrmMain::MoveOrCopySelected(cFolderNode* target, bool move) {
     // Rows whose message left the mailbox go, whether or not the store said so.
     for (const std::string& key : keys) {
       int row = msgModel->RowOfKey(key);
-      if (row < 0) continue;
-      bool gone;
-      {
-        StoreLock lock;
-        gone = CurrentMailbox && !CurrentMailbox->KeyExists(key);
-      }
-      if (gone) msgModel->RemoveRowAt(row);
+      if (row >= 0 && !ShownMailboxHolds(key)) msgModel->RemoveRowAt(row);
     }
   }
-  {
-    StoreLock lock;
-    ShowMailboxStatus();
-  }
+  ShowMailboxStatus();
   SelectRow(std::min(lowest, msgModel->Count() - 1));
 }
 
@@ -663,39 +592,24 @@ void TfrmMain::MarkSelected(bool read) {
     if (row < 0) continue;
     cMailMessage msg;
     InitMessage(msg);
-    bool ok;
-    {
-      StoreLock lock;
-      ok = CurrentMailbox && GetMessage(*CurrentMailbox, msg, false, key);
-    }
-    if (ok) msgModel->SetRow(row, MsgRowOf(key, msg));
+    if (ReadShownMessage(key, msg, false)) msgModel->SetRow(row, MsgRowOf(key, msg));
     FreeMessage(msg);
   }
-  StoreLock lock;
   ShowMailboxStatus();
 }
 
 void TfrmMain::MoveOrCopyByBrowse(bool move) {
-  cFolderNode* node = SelectedNode();
-  std::string start;
-  {
-    StoreLock lock;
-    if (!node || !node->IsMailbox()) return;
-    start = node->info.path;
-  }
+  const cNodeView node = ViewOfNode(SelectedNode());
+  if (!node.IsMailbox()) return;
   std::string chosen;
-  if (!BrowseForMailbox(start, chosen, this)) return;
+  if (!BrowseForMailbox(node.path, chosen, this)) return;
   if (cFolderNode* target = FolderTree().FindNodeByPath(chosen)) MoveOrCopySelected(target, move);
 }
 
 void TfrmMain::SendNow() {
-  cFolderNode* node = SelectedNode();
-  std::string path;
-  {
-    StoreLock lock;
-    if (!node || !node->IsMailbox()) return;
-    path = node->info.path;
-  }
+  const cNodeView node = ViewOfNode(SelectedNode());
+  if (!node.IsMailbox()) return;
+  const std::string& path = node.path;
   // Selection order, as the user picked them.
   StringList keys;
   for (const QModelIndex& i : lstMsgs->selectionModel()->selectedRows()) keys.push_back(msgModel->Row(i.row()).key);
@@ -712,12 +626,7 @@ void TfrmMain::PrintSelected() {
   for (int r : rows) {
     cMailMessage msg;
     InitMessage(msg);
-    bool ok;
-    {
-      StoreLock lock;
-      ok = CurrentMailbox && GetMessage(*CurrentMailbox, msg, true, msgModel->Row(r).key);
-    }
-    if (!ok) {
+    if (!ReadShownMessage(msgModel->Row(r).key, msg, true)) {
       FreeMessage(msg);
       return;
     }
@@ -796,13 +705,9 @@ void TfrmMain::NewMailbox() {
 
 void TfrmMain::RenameNode() {
   cFolderNode* node = SelectedNode();
-  std::string caption;
-  {
-    StoreLock lock;
-    if (!node || (node->info.kind != fnkFolder && node->info.kind != fnkMailbox)) return;
-    caption = node->caption;
-  }
-  auto [ok, name] = PromptText<TfrmRenameMailbox>(caption, this);
+  const cNodeView view = ViewOfNode(node);
+  if (!view.valid || (view.kind != fnkFolder && view.kind != fnkMailbox)) return;
+  auto [ok, name] = PromptText<TfrmRenameMailbox>(view.caption, this);
   if (!ok) return;
   qm::RenameNode(node, S(Q(name).trimmed()));
   cFolderNode* selected = FolderTree().Selected();
@@ -822,9 +727,8 @@ void TfrmMain::AddServer() {
   if (!ok) return;
   name = S(Q(name).trimmed());
   if (!ShowNewAccount(name, this)) return;
-  StoreLock lock;
   // Saving made the account's directory.
-  if (DirectoryExists(AccountDir(name)) && !FolderTree().FindNodeByPath(AccountDir(name))) AddAccountNode(name);
+  if (DirectoryExists(AccountDir(name))) AddAccountNodeOnce(name);
 }
 
 void TfrmMain::SelectDefaultInbox() {

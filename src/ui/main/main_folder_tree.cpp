@@ -12,6 +12,7 @@
 
 #include "shell/report_error.h"
 #include "store/folder_tree_scan.h"
+#include "store/mailbox_commands.h"
 #include "store/mailbox_stats.h"
 #include "store/ref_list.h"
 #include "store/store_lock.h"
@@ -43,12 +44,6 @@ NodeIcon NodeIconOf(int icon) {
 
 bool OnUiThread() { return QThread::currentThread() == qApp->thread(); }
 
-// Standard mailboxes stay where their account puts them.
-bool IsStandardMailboxNode(const cFolderNode* node) {
-  return node->IsMailbox() && node->Parent() && node->Parent()->info.kind == fnkAccount &&
-         IsStandardMailboxName(node->caption);
-}
-
 }  // namespace
 
 // Store notifications, made on the UI thread at once; from a task's thread
@@ -74,9 +69,9 @@ class TMainTreeListener : public cFolderTreeListener {
     const cFolderNode* at = &node;
     auto apply = [m = main_, at, scroll_into_view] {
       QTreeWidgetItem* item = m->ItemOf(at);
-      if (!item) return;  // removed meanwhile
-      StoreLock lock;
-      m->RefreshItem(item, *at);
+      cTreeCopy copy;
+      if (!item || !CopyFolderNode(at, copy, false)) return;  // removed meanwhile
+      m->RefreshItem(item, copy);
       if (scroll_into_view) m->lstFolders->scrollToItem(item);
     };
     if (OnUiThread())
@@ -185,12 +180,8 @@ void TFolderTreeWidget::mouseMoveEvent(QMouseEvent* e) {
   if (!node) return;
   if (++mouse_move_counter <= 5) return;
   mouse_move_counter = 0;
-  bool draggable;
-  {
-    StoreLock lock;
-    draggable = node->info.kind == fnkFolder || (node->IsMailbox() && !IsStandardMailboxNode(node));
-  }
-  if (!draggable) return;
+  // Standard mailboxes stay where their account puts them.
+  if (!IsMovableNode(node)) return;
   dragged_ = node;
   auto* drag = new QDrag(this);
   auto* data = new QMimeData;
@@ -256,12 +247,13 @@ QTreeWidgetItem* TfrmMain::ItemOf(const cFolderNode* node) const {
   return it == items_.end() ? nullptr : it->second;
 }
 
-void TfrmMain::RefreshItem(QTreeWidgetItem* item, const cFolderNode& node) {
+void TfrmMain::RefreshItem(QTreeWidgetItem* item, const cTreeCopy& node) {
+  const bool mailbox = node.kind == fnkMailbox;
   item->setText(0, Q(node.caption));
   item->setIcon(0, NodePicture(NodeIconOf(node.icon)));
-  if (node.IsMailbox()) {
-    item->setText(1, QString::number(node.info.unread));
-    item->setText(2, QString::number(node.info.total));
+  if (mailbox) {
+    item->setText(1, QString::number(node.unread));
+    item->setText(2, QString::number(node.total));
   } else {
     item->setText(1, {});
     item->setText(2, {});
@@ -269,32 +261,41 @@ void TfrmMain::RefreshItem(QTreeWidgetItem* item, const cFolderNode& node) {
   item->setTextAlignment(1, Qt::AlignCenter);
   item->setTextAlignment(2, Qt::AlignCenter);
   QFont f = lstFolders->font();
-  f.setBold(node.IsMailbox() && node.info.unread > 0);
+  f.setBold(mailbox && node.unread > 0);
   for (int c = 0; c < 3; ++c) item->setFont(c, f);
 }
 
-QTreeWidgetItem* TfrmMain::MirrorNode(cFolderNode& node) {
-  StoreLock lock;
-  if (QTreeWidgetItem* existing = ItemOf(&node)) return existing;
-  QTreeWidgetItem* item;
-  cFolderNode* parent = node.Parent();
-  if (!parent) {
-    item = new QTreeWidgetItem;
+QTreeWidgetItem* TfrmMain::MirrorNode(const cFolderNode& node) {
+  cTreeCopy copy;
+  return CopyFolderNode(&node, copy) ? MirrorCopy(copy) : nullptr;
+}
+
+QTreeWidgetItem* TfrmMain::MirrorCopy(const cTreeCopy& node) {
+  if (QTreeWidgetItem* existing = ItemOf(node.node)) return existing;
+  QTreeWidgetItem* parent_item = nullptr;
+  if (node.parent) {
+    parent_item = ItemOf(node.parent);
+    if (!parent_item) {
+      parent_item = MirrorNode(*node.parent);
+      if (!parent_item) return nullptr;
+      // Mirroring the parent mirrored its children too.
+      if (QTreeWidgetItem* existing = ItemOf(node.node)) return existing;
+    }
+  }
+  auto* item = new QTreeWidgetItem;
+  if (!parent_item) {
     lstFolders->insertTopLevelItem(0, item);
   } else {
-    QTreeWidgetItem* parent_item = ItemOf(parent);
-    if (!parent_item) parent_item = MirrorNode(*parent);
-    item = new QTreeWidgetItem;
-    int index = node.IndexInParent();
+    int index = node.index_in_parent;
     if (index < 0 || index > parent_item->childCount()) index = parent_item->childCount();
     parent_item->insertChild(index, item);
   }
-  item->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(&node)));
-  items_[&node] = item;
+  item->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(node.node)));
+  items_[node.node] = item;
   RefreshItem(item, node);
-  for (const auto& child : node.Children()) MirrorNode(*child);
-  if (!parent || node.expanded) item->setExpanded(true);
-  if (node.Parent() && node.Parent()->expanded) ItemOf(node.Parent())->setExpanded(true);
+  for (const cTreeCopy& child : node.children) MirrorCopy(child);
+  if (!parent_item || node.expanded) item->setExpanded(true);
+  if (parent_item && node.parent_expanded) parent_item->setExpanded(true);
   return item;
 }
 
@@ -308,12 +309,14 @@ void TfrmMain::ForgetItem(QTreeWidgetItem* item) {
 }
 
 void TfrmMain::MirrorWholeTree() {
-  StoreLock lock;
+  cTreeCopy root;
+  const bool have_tree = CopyFolderTree(root);
+  const cFolderNode* selected = FolderTree().Selected();
   selecting_ = true;
   lstFolders->clear();
   items_.clear();
-  if (cFolderNode* root = FolderTree().Root()) MirrorNode(*root);
-  QTreeWidgetItem* current = ItemOf(FolderTree().Selected());
+  if (have_tree) MirrorCopy(root);
+  QTreeWidgetItem* current = ItemOf(selected);
   if (current) lstFolders->setCurrentItem(current);
   selecting_ = false;
 }
@@ -322,21 +325,16 @@ void TfrmMain::MirrorWholeTree() {
 
 cFolderNode* TfrmMain::SelectedNode() const { return NodeOf(lstFolders->currentItem()); }
 
-std::string TfrmMain::CurrentAccount() const {
-  StoreLock lock;
-  cFolderNode* node = SelectedNode();
-  return node ? AccountOfNode(node) : std::string();
-}
+std::string TfrmMain::CurrentAccount() const { return ViewOfNode(SelectedNode()).account; }
 
 void TfrmMain::SelectNode(cFolderNode* node) {
   // The store's selection drives the handler (through the listener).
   FolderTree().Select(node);
 }
 
-void TfrmMain::SetColumnMode(const cFolderNode& node) {
-  std::string account = AccountOfNode(&node);
+void TfrmMain::SetColumnMode(const cNodeView& node) {
   bool show_to, show_account;
-  if (account.empty()) {
+  if (node.account.empty()) {
     show_to = show_account = true;
   } else {
     show_to = node.caption == "Sent Items" || node.caption == "Unsent" || node.caption == "Unfinished";
@@ -350,12 +348,9 @@ void TfrmMain::lstFoldersChange(cFolderNode* node) {
   ReleaseCurrentMailbox();
   if (full_screen_) SetFullScreen(false);
   tmrMarkRead->stop();
-  bool is_mailbox;
-  {
-    StoreLock lock;
-    is_mailbox = node && node->IsMailbox();
-    if (is_mailbox) SetColumnMode(*node);
-  }
+  const cNodeView view = ViewOfNode(node);
+  const bool is_mailbox = view.IsMailbox();
+  if (is_mailbox) SetColumnMode(view);
   if (is_mailbox) {
     FillMessageList(node);
   } else {
@@ -370,12 +365,7 @@ void TfrmMain::lstFoldersChange(cFolderNode* node) {
 
 void TfrmMain::ReloadMessageList() {
   cFolderNode* node = SelectedNode();
-  bool is_mailbox;
-  {
-    StoreLock lock;
-    is_mailbox = node && node->IsMailbox();
-  }
-  if (is_mailbox) {
+  if (ViewOfNode(node).IsMailbox()) {
     ReleaseCurrentMailbox();
     FillMessageList(node);
     UpdateCommands();
@@ -390,11 +380,7 @@ void TfrmMain::lstFoldersContextMenu(const QPoint& pos) {
   if (item != lstFolders->currentItem()) lstFolders->setCurrentItem(item);
   cFolderNode* node = NodeOf(item);
   if (!node) return;
-  uint8_t kind;
-  {
-    StoreLock lock;
-    kind = node->info.kind;
-  }
+  const uint8_t kind = ViewOfNode(node).kind;
   QMenu* menu = kind == fnkAccount ? ServerPopupMenu : kind == fnkMailbox ? MailboxPopupMenu : FolderPopupMenu;
   menu->popup(lstFolders->viewport()->mapToGlobal(pos));
 }
@@ -402,20 +388,14 @@ void TfrmMain::lstFoldersContextMenu(const QPoint& pos) {
 // --- Drag and drop -----------------------------------------------------------------
 
 bool TfrmMain::CanDropRowsOn(const cFolderNode* target) const {
-  StoreLock lock;
   const cFolderNode* source = drag_source_node ? drag_source_node : SelectedNode();
-  return target && target->IsMailbox() && target != source;
+  return ViewOfNode(target).IsMailbox() && target != source;
 }
 
 bool TfrmMain::CanDropNodeOn(const cFolderNode* dragged, const cFolderNode* target) const {
-  StoreLock lock;
-  if (!dragged || !target || target->IsMailbox()) return false;
-  if (dragged->info.kind != fnkFolder && !(dragged->IsMailbox() && !IsStandardMailboxNode(dragged))) return false;
   // Not onto itself, nor into anything below it (the disk move cannot
   // succeed), nor back into the node that already holds it.
-  if (dragged->Contains(target)) return false;
-  if (dragged->Parent() == target) return false;
-  return true;
+  return CanMoveNodeInto(dragged, target);
 }
 
 void TfrmMain::DropRowsOn(cFolderNode* target, bool copy) {

@@ -2,7 +2,6 @@
 // not in front, and bringing the window back on that mailbox.
 #include "shell/app_paths.h"
 #include "store/folder_tree.h"
-#include "store/store_lock.h"
 #include "transport/task_ui.h"
 #include "ui/main/main_error_guard.h"
 #include "ui/main/main_window.h"
@@ -21,12 +20,7 @@ void TfrmMain::NotifyNewMail(const cNewMailNote& note) {
     connect(new_mail_notice_, &TNewMailNotice::Clicked, this, [this](const QString& path) {
       RunGuarded([&] {
         ShowMainWindowFromTray();
-        cFolderNode* node = nullptr;
-        {
-          StoreLock lock;
-          node = FolderTree().FindNodeByPath(S(path));
-        }
-        if (node) SelectNode(node);
+        if (cFolderNode* node = FolderTree().FindNodeByPath(S(path))) SelectNode(node);
       });
     });
   }

@@ -28,6 +28,9 @@ class QWidget;
 
 namespace qm {
 
+struct cNodeView;
+struct cTreeCopy;
+
 struct cMailMessage;
 struct cNewMailNote;
 class TNewMailNotice;
@@ -190,12 +193,13 @@ class TfrmMain : public QMainWindow {
 
   // Folder tree mirror.
   void MirrorWholeTree();
-  QTreeWidgetItem* MirrorNode(cFolderNode& node);
-  void RefreshItem(QTreeWidgetItem* item, const cFolderNode& node);
+  QTreeWidgetItem* MirrorNode(const cFolderNode& node);
+  QTreeWidgetItem* MirrorCopy(const cTreeCopy& node);
+  void RefreshItem(QTreeWidgetItem* item, const cTreeCopy& node);
   void ForgetItem(QTreeWidgetItem* item);
   void lstFoldersChange(cFolderNode* node);
   void lstFoldersContextMenu(const QPoint& pos);
-  void SetColumnMode(const cFolderNode& node);
+  void SetColumnMode(const cNodeView& node);
   void FillMessageList(cFolderNode* node);
 
   // Message list.

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "store/folder_tree.h"
-#include "store/store_lock.h"
+#include "store/tree_operations.h"
 #include "ui/widgets/dialog_frame.h"
 #include "ui/widgets/main_icons.h"
 #include "ui/widgets/qt_text.h"
@@ -35,12 +35,12 @@ NodeIcon IconOf(int icon) {
   }
 }
 
-void CopyNode(const cFolderNode& node, QTreeWidgetItem* item) {
+void CopyNode(const cTreeCopy& node, QTreeWidgetItem* item) {
   item->setText(0, Q(node.caption));
   item->setIcon(0, NodePicture(IconOf(node.icon)));
-  item->setData(0, kPathRole, Q(node.info.path));
-  item->setData(0, kKindRole, int(node.info.kind));
-  for (const auto& child : node.Children()) CopyNode(*child, new QTreeWidgetItem(item));
+  item->setData(0, kPathRole, Q(node.path));
+  item->setData(0, kKindRole, int(node.kind));
+  for (const cTreeCopy& child : node.children) CopyNode(child, new QTreeWidgetItem(item));
 }
 
 }  // namespace
@@ -69,10 +69,7 @@ TfrmBrowseFolders::TfrmBrowseFolders(const std::string& source_path, QWidget* pa
     if (btnOK->isEnabled()) accept();
   });
 
-  {
-    StoreLock lock;
-    if (cFolderNode* root = FolderTree().Root()) CopyNode(*root, new QTreeWidgetItem(lstFolders));
-  }
+  if (cTreeCopy root; CopyFolderTree(root)) CopyNode(root, new QTreeWidgetItem(lstFolders));
   lstFolders->sortItems(0, Qt::DescendingOrder);
   if (QTreeWidgetItem* root = lstFolders->topLevelItem(0)) {
     root->setExpanded(true);

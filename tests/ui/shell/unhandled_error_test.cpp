@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
+#include <functional>
 #include <csignal>
 
 #include "ui/compose/compose_test_support.h"
@@ -14,7 +15,9 @@
 #include "test_support/recording_error_sink.h"
 #include "ui/shell/exit_signals.h"
 #include "ui/main/main_error_guard.h"
+#include "ui/options/options_dialog.h"
 #include "ui/shell/startup.h"
+#include "ui/viewer/message_viewer_window.h"
 #include "ui/widgets/window_entry_points.h"
 
 namespace qm {
@@ -62,6 +65,50 @@ TEST_F(UnhandledErrorTest, ClosingAComposeWindowWithUnwritableSettings) {
   bool later = false;
   QTimer::singleShot(0, [&] { later = true; });
   EXPECT_TRUE(WaitFor([&] { return later; }));
+}
+
+// Windows whose OK or close writes the settings file while it cannot be
+// replaced: each failure is reported as unhandled, the window goes on as the
+// user asked and the loop lives on.
+TEST_F(UnhandledErrorTest, SettingsWritesThatFailInOtherWindowsAreReported) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+  };
+  const std::vector<Case> cases = {
+      {"OK in Options",
+       [] {
+         TfrmOptions dialog;
+         dialog.show();
+         QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+       }},
+      {"closing a message window",
+       [] {
+         QPointer<TfrmMessageViewer> window = new TfrmMessageViewer;
+         window->show();
+         window->close();
+         Pump(20);
+         EXPECT_TRUE(window.isNull() || !window->isVisible());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReleaseSettings();
+    RemoveDirectoryTree(dir.path() + "Options.ini");
+    InitialisePaths(dir.path());
+    BlockSettingsFile(dir.path());
+    ScopedErrorRecorder errors;
+    c.act();
+    Pump(20);
+    ASSERT_FALSE(errors.messages().empty());
+    EXPECT_EQ(errors.messages()[0].rfind("Unhandled error: ", 0), 0u) << errors.messages()[0];
+    bool later = false;
+    QTimer::singleShot(0, [&] { later = true; });
+    EXPECT_TRUE(WaitFor([&] { return later; }));
+  }
+  ReleaseSettings();
+  RemoveDirectoryTree(dir.path() + "Options.ini");
+  InitialisePaths(dir.path());
 }
 
 TEST_F(UnhandledErrorTest, ASignalLeavesWithModifiedDraftsSavedUnasked) {
