@@ -51,7 +51,8 @@ cMsgRow MsgRowOf(const std::string& key, cMessageSummary&& summary) {
   r.subject = std::move(summary.Subject);
   r.from = std::move(summary.From);
   r.from_name = std::move(summary.FromName);
-  r.to = DecodeAddressesForDisplay(summary.To);
+  // Only encoded words change for display; most lists have none.
+  r.to = summary.To.find("=?") == std::string::npos ? std::move(summary.To) : DecodeAddressesForDisplay(summary.To);
   r.account = std::move(summary.Account);
   r.size = summary.Size;
   r.date = summary.Date;
@@ -229,6 +230,7 @@ QMimeData* TMsgListModel::mimeData(const QModelIndexList& indexes) const {
 void TMsgListModel::Clear() {
   filling_ = false;
   added_while_filling_.clear();
+  held_from_ = 0;
   if (rows_.empty()) return;
   beginResetModel();
   rows_.clear();
@@ -251,16 +253,27 @@ void TMsgListModel::EndFill() {
 }
 
 void TMsgListModel::AppendRows(std::vector<cMsgRow>&& rows) {
-  const int first_place = static_cast<int>(rows_.size());
-  for (cMsgRow& r : rows) {
-    if (!added_while_filling_.empty() && added_while_filling_.count(r.key)) continue;
+  for (cMsgRow& r : rows) HoldRow(std::move(r));
+  ShowHeldRows();
+}
+
+void TMsgListModel::ShowHeldRows() {
+  const size_t first_place = held_from_;
+  held_from_ = rows_.size();
+  std::vector<int> fresh;
+  fresh.reserve(rows_.size() - first_place);
+  for (size_t place = first_place; place < rows_.size(); ++place) {
+    cMsgRow& r = rows_[place];
+    // Already in the list as new mail: the place stays empty.
+    if (!added_while_filling_.empty() && added_while_filling_.count(r.key)) {
+      r = cMsgRow{};
+      continue;
+    }
     r.full_author = show_full_name_;
-    rows_.push_back(std::move(r));
+    fresh.push_back(static_cast<int>(place));
   }
-  const int added = static_cast<int>(rows_.size()) - first_place;
+  const int added = static_cast<int>(fresh.size());
   if (added == 0) return;
-  std::vector<int> fresh(static_cast<size_t>(added));
-  std::iota(fresh.begin(), fresh.end(), first_place);
   const bool sorted = sort_column_ >= 0;
   if (sorted) SortPlaces(fresh);
   const int old_count = Count();
@@ -288,10 +301,12 @@ void TMsgListModel::AppendRows(std::vector<cMsgRow>&& rows) {
 }
 
 int TMsgListModel::AddRow(cMsgRow row) {
+  ShowHeldRows();
   row.full_author = show_full_name_;
   if (filling_) added_while_filling_.insert(row.key);
   const int place = static_cast<int>(rows_.size());
   rows_.push_back(std::move(row));
+  held_from_ = rows_.size();
   int at = Count();
   if (sort_column_ >= 0) {
     // The first row the new one sorts before: equal rows keep theirs first,

@@ -59,9 +59,13 @@ class TMsgListModel : public QAbstractTableModel {
   void BeginFill(int expected_rows);
   void EndFill();
   bool Filling() const { return filling_; }
-  // Adds many rows at once (a piece of the fill), each where the sort puts
-  // it after the rows already there that compare equal.
+  // Adds many rows at once, each where the sort puts it after the rows
+  // already there that compare equal.
   void AppendRows(std::vector<cMsgRow>&& rows);
+  // A row read by the fill, kept out of sight until ShowHeldRows adds every
+  // row held as AppendRows does (each layout of the list costs).
+  void HoldRow(cMsgRow&& row) { rows_.push_back(std::move(row)); }
+  void ShowHeldRows();
   // Adds one row where the list's sort puts it (after rows that compare
   // equal), or at the end while the list is unsorted; returns its row.
   int AddRow(cMsgRow row);
@@ -95,6 +99,7 @@ class TMsgListModel : public QAbstractTableModel {
   // Sorting moves only `order_`, the stored places in the order shown.
   std::vector<cMsgRow> rows_;
   std::vector<int> order_;
+  size_t held_from_ = 0;  // rows_ from here on are held, not shown
   // Made once: building a picture reads its image files.
   mutable QVariant pictures_[4];
   mutable QVariant attachment_picture_;

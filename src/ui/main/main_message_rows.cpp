@@ -52,7 +52,6 @@ struct TfrmMain::cListFill {
   int place = 0;  // where keys[next] is expected in the file
   bool done = false;
   bool progress_shown = false;
-  std::vector<cMsgRow> unshown;
   QElapsedTimer since_shown;
   // A reload of the mailbox shown keeps the reader's rows.
   std::string focused_key;
@@ -159,8 +158,7 @@ void TfrmMain::FillNextPiece(int generation) {
   }
   const std::shared_ptr<cListFill> hold = list_fill_;
   cListFill& fill = *hold;
-  std::vector<cMsgRow>& rows = fill.unshown;
-  const size_t had = rows.size();
+  int read_rows = 0;
   bool ended = false;
   QElapsedTimer took;
   took.start();
@@ -176,14 +174,19 @@ void TfrmMain::FillNextPiece(int generation) {
       // Reading stops at the first message that cannot be read.
       if (read == SummaryRead::Failed) ended = true;
       if (read != SummaryRead::Read) continue;
-      rows.push_back(MsgRowOf(key, std::move(summary)));
-      if (fill_piece_rows_ > 0 && static_cast<int>(rows.size() - had) >= fill_piece_rows_) break;
-      if ((rows.size() & 31) == 0 && took.elapsed() >= kPieceMs) break;
+      msgModel->HoldRow(MsgRowOf(key, std::move(summary)));
+      ++read_rows;
+      if (fill_piece_rows_ > 0 && read_rows >= fill_piece_rows_) break;
+      if ((read_rows & 31) == 0 && took.elapsed() >= kPieceMs) break;
     }
     if (fill.next >= fill.keys.size()) ended = true;
   }
   // The first rows show at once, the rest now and then and at the end.
-  if (ended || !fill.since_shown.isValid() || fill.since_shown.elapsed() >= kShowEveryMs) ShowFilledRows();
+  if (!ended && fill.since_shown.isValid() && fill.since_shown.elapsed() < kShowEveryMs) {
+    later(0);
+    return;
+  }
+  ShowFilledRows();
   if (generation != fill_generation_) return;
   if (ended) {
     EndFill();
@@ -198,10 +201,7 @@ void TfrmMain::ShowFilledRows() {
   if (!list_fill_ || list_fill_->done) return;
   const std::shared_ptr<cListFill> hold = list_fill_;
   hold->since_shown.start();
-  if (hold->unshown.empty()) return;
-  std::vector<cMsgRow> rows;
-  rows.swap(hold->unshown);
-  msgModel->AppendRows(std::move(rows));
+  msgModel->ShowHeldRows();
 }
 
 void TfrmMain::EndFill() {
