@@ -28,40 +28,33 @@ cMsgRow MsgRowOf(const std::string& key, const cMailMessage& msg) {
   return MsgRowOf(key, std::move(copy));
 }
 
-cMsgRow MsgRowOf(const std::string& key, cMailMessage&& msg) {
+namespace {
+
+// A record or a summary: the same fields, taken over.
+template <class Fields>
+cMsgRow RowOf(const std::string& key, Fields&& m) {
   cMsgRow r;
   r.key = key;
-  r.subject = std::move(msg.Subject);
-  r.from = std::move(msg.From);
-  r.from_name = std::move(msg.FromName);
-  r.to = DecodeAddressesForDisplay(msg.To);
-  r.account = std::move(msg.Account);
-  r.size = msg.Size;
-  r.date = msg.Date;
-  r.read = msg.Read;
-  r.answered = msg.Answered;
-  r.is_html = msg.IsHTML;
-  r.has_attachments = msg.HasAttachments;
+  r.subject = std::move(m.Subject);
+  r.from = std::move(m.From);
+  r.from_name = std::move(m.FromName);
+  // Only encoded words change for display; most lists have none.
+  r.to = m.To.find("=?") == std::string::npos ? std::move(m.To) : DecodeAddressesForDisplay(m.To);
+  r.account = std::move(m.Account);
+  r.size = m.Size;
+  r.date = m.Date;
+  r.read = m.Read;
+  r.answered = m.Answered;
+  r.is_html = m.IsHTML;
+  r.has_attachments = m.HasAttachments;
   return r;
 }
 
-cMsgRow MsgRowOf(const std::string& key, cMessageSummary&& summary) {
-  cMsgRow r;
-  r.key = key;
-  r.subject = std::move(summary.Subject);
-  r.from = std::move(summary.From);
-  r.from_name = std::move(summary.FromName);
-  // Only encoded words change for display; most lists have none.
-  r.to = summary.To.find("=?") == std::string::npos ? std::move(summary.To) : DecodeAddressesForDisplay(summary.To);
-  r.account = std::move(summary.Account);
-  r.size = summary.Size;
-  r.date = summary.Date;
-  r.read = summary.Read;
-  r.answered = summary.Answered;
-  r.is_html = summary.IsHTML;
-  r.has_attachments = summary.HasAttachments;
-  return r;
-}
+}  // namespace
+
+cMsgRow MsgRowOf(const std::string& key, cMailMessage&& msg) { return RowOf(key, std::move(msg)); }
+
+cMsgRow MsgRowOf(const std::string& key, cMessageSummary&& summary) { return RowOf(key, std::move(summary)); }
 
 TMsgListModel::TMsgListModel(QObject* parent) : QAbstractTableModel(parent) {}
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shell/app_paths.h"
@@ -233,6 +234,32 @@ TEST_F(MessageListFillTest, ChangesArrivingMidFillLandOnceAndTheReadersRowStays)
   EXPECT_EQ(total, 11);
   EXPECT_EQ(unread, w.msgModel->UnreadCount());
   ReleaseQDB(trash);
+}
+
+TEST_F(MessageListFillTest, ARowPostedForTheOldMailboxNeverReachesTheNewOne) {
+  Fill(MailDir + "Home/Inbox.zqf", "in", 3);
+  Fill(MailDir + "Local.zqf", "local", 2);
+  TfrmMain& w = Open();
+  w.SelectNode(Inbox());
+  WaitForFill();
+  // A task stores mail in the Inbox shown; its row is still on the way to
+  // the window when the reader opens another mailbox.
+  std::thread task([this] {
+    TQDB* db = nullptr;
+    if (!GetQDBForFile(MailDir + "Home/Inbox.zqf", db)) return;
+    cMailMessage msg = Message("in late", 50, false);
+    TKey key;
+    EXPECT_TRUE(AddMessage(*db, msg, true, nullptr, key));
+    FreeMessage(msg);
+    ReleaseQDB(db);
+  });
+  task.join();
+  w.SelectNode(Local());
+  WaitForFill();
+  EXPECT_EQ(Subjects(), (std::vector<std::string>{"local 01", "local 00"}));
+  w.SelectNode(Inbox());
+  WaitForFill();
+  EXPECT_EQ(Subjects().front(), "in late") << "stored all the same";
 }
 
 TEST_F(MessageListFillTest, AReloadKeepsTheChosenRows) {
