@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "shell/report_error.h"
-#include "store/store_lock.h"
 
 namespace qm {
 
@@ -19,7 +18,6 @@ void ReadFirstPart(TQDB& db, std::string& item) {
 }
 
 SummaryRead ReadMessageSummary(TQDB& db, const TKey& key, int& place, cMessageSummary& out, std::string& buffer) {
-  StoreLock lock;
   try {
     // Keys read in order sit one after the other unless the mailbox changed.
     bool found = false;

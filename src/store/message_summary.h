@@ -35,7 +35,8 @@ void ReadFirstPart(TQDB& db, std::string& item);
 
 enum class SummaryRead { Read, Gone, Failed };
 
-// Reads the summary of the message under `key`. `place` is where the key is
+// Reads the summary of the message under `key`, the caller holding the store
+// lock (a list reads thousands under one). `place` is where the key is
 // expected (the index after the last one read; -1 for none) and becomes the
 // index after it. Gone: no such key any more. Failed: reported as GetMessage
 // reports it.

@@ -12,6 +12,7 @@
 #include "store/message_summary.h"
 #include "store/qdb_container.h"
 #include "store/ref_list.h"
+#include "store/store_lock.h"
 #include "store/tqdb.h"
 #include "store/access_test_support.h"
 
@@ -130,6 +131,7 @@ TEST_F(AccessTest, FirstPartReadsMatchWholeReads) {
       cMessageSummary summary;
       std::string buffer;
       int place = -1;
+      StoreLock lock;
       ASSERT_EQ(ReadMessageSummary(*db, keys[i], place, summary, buffer), SummaryRead::Read);
       EXPECT_EQ(summary.Subject, cases[i].subject);
       EXPECT_EQ(summary.Size, whole.Size);
@@ -159,6 +161,7 @@ TEST_F(AccessTest, SummaryReadsFindTheirKeyWhateverTheGuess) {
     keys.push_back(key);
   }
   std::sort(keys.begin(), keys.end());  // the file's order
+  StoreLock lock;
   cMessageSummary summary;
   std::string buffer;
   struct Case {

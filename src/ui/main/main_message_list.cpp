@@ -224,6 +224,7 @@ void TMsgListModel::Clear() {
   filling_ = false;
   added_while_filling_.clear();
   held_from_ = 0;
+  unread_ = 0;
   if (rows_.empty()) return;
   beginResetModel();
   rows_.clear();
@@ -263,6 +264,7 @@ void TMsgListModel::ShowHeldRows() {
       continue;
     }
     r.full_author = show_full_name_;
+    if (IsUnread(r)) ++unread_;
     fresh.push_back(static_cast<int>(place));
   }
   const int added = static_cast<int>(fresh.size());
@@ -298,6 +300,7 @@ int TMsgListModel::AddRow(cMsgRow row) {
   row.full_author = show_full_name_;
   if (filling_) added_while_filling_.insert(row.key);
   const int place = static_cast<int>(rows_.size());
+  if (IsUnread(row)) ++unread_;
   rows_.push_back(std::move(row));
   held_from_ = rows_.size();
   int at = Count();
@@ -317,7 +320,9 @@ int TMsgListModel::AddRow(cMsgRow row) {
 void TMsgListModel::RemoveRowAt(int row) {
   if (row < 0 || row >= Count()) return;
   beginRemoveRows({}, row, row);
-  rows_[static_cast<size_t>(order_[static_cast<size_t>(row)])] = cMsgRow{};
+  cMsgRow& gone = rows_[static_cast<size_t>(order_[static_cast<size_t>(row)])];
+  if (IsUnread(gone)) --unread_;
+  gone = cMsgRow{};
   order_.erase(order_.begin() + row);
   endRemoveRows();
 }
@@ -326,6 +331,7 @@ void TMsgListModel::SetRow(int row, cMsgRow value) {
   if (row < 0 || row >= Count()) return;
   cMsgRow& r = rows_[static_cast<size_t>(order_[static_cast<size_t>(row)])];
   value.full_author = r.full_author;
+  unread_ += int(IsUnread(value)) - int(IsUnread(r));
   r = std::move(value);
   emit dataChanged(index(row, 0), index(row, kMsgColumnCount - 1));
 }
@@ -336,12 +342,6 @@ int TMsgListModel::RowOfKey(const std::string& key) const {
   return -1;
 }
 
-int TMsgListModel::UnreadCount() const {
-  int unread = 0;
-  for (int place : order_)
-    if (IsUnread(rows_[static_cast<size_t>(place)])) ++unread;
-  return unread;
-}
 
 void TMsgListModel::SetShowFullName(bool on) { show_full_name_ = on; }
 

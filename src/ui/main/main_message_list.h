@@ -74,7 +74,7 @@ class TMsgListModel : public QAbstractTableModel {
   const cMsgRow& Row(int row) const { return rows_[static_cast<size_t>(order_[static_cast<size_t>(row)])]; }
   int RowOfKey(const std::string& key) const;
   int Count() const { return static_cast<int>(order_.size()); }
-  int UnreadCount() const;
+  int UnreadCount() const { return unread_; }
 
   // For rows added from now on; the rows in the list keep their text.
   void SetShowFullName(bool on);
@@ -100,6 +100,7 @@ class TMsgListModel : public QAbstractTableModel {
   std::vector<cMsgRow> rows_;
   std::vector<int> order_;
   size_t held_from_ = 0;  // rows_ from here on are held, not shown
+  int unread_ = 0;        // of the rows shown
   // Made once: building a picture reads its image files.
   mutable QVariant pictures_[4];
   mutable QVariant attachment_picture_;
