@@ -222,8 +222,10 @@ void TfrmMain::EndFill() {
     }
     ShowMailboxStatus();
   }
-  // A row the reader chose while the list filled stays chosen.
-  if (FocusedRow() < 0) {
+  // A row the reader chose while the list filled stays chosen; a current row
+  // the view took by itself on getting the focus (nothing selected) does not.
+  QItemSelectionModel* sel = lstMsgs->selectionModel();
+  if (FocusedRow() < 0 || !sel->isSelected(sel->currentIndex())) {
     const int focus = fill.focused_key.empty() ? -1 : msgModel->RowOfKey(fill.focused_key);
     SelectRow(focus >= 0 ? focus : msgModel->Count() > 0 ? 0 : -1);
     if (focus >= 0)

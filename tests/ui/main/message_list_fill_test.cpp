@@ -112,6 +112,9 @@ TEST_F(MessageListFillTest, TheFirstRowsShowBeforeTheRestIsReadAndTheListEndsCom
   EXPECT_TRUE(NewestFirst(Subjects())) << "the rows in stand in the list's sort";
   EXPECT_EQ(w.FocusedRow(), -1) << "no row is chosen for the reader before the newest is known";
   EXPECT_TRUE(w.pnlStatusText->text().startsWith("Loading"));
+  // The view takes a current row of its own when it gets the focus: not the
+  // reader's choice, so the newest message still takes the place at the end.
+  w.lstMsgs->selectionModel()->setCurrentIndex(w.msgModel->index(2, 0), QItemSelectionModel::NoUpdate);
   WaitForFill();
   std::vector<std::string> subjects = Subjects();
   ASSERT_EQ(subjects.size(), 12u);
