@@ -1,15 +1,20 @@
 // Opening a mailbox of 25,000 messages in the main window's list against the
-// store reading the first part of every message of the same file, both
-// opening the file afresh. Goal: the list adds at most half on top of the
-// read, so the list takes at most 1.5 times as long and the ratio (read time
-// over list time) is at least 1 / 1.5. Also prints the longest time the event
-// loop waited while the list filled (the median over the rounds).
+// store reading the first part of every message of the same file into
+// records (GetMessage without body), both opening the file afresh. The list
+// is timed from selecting the mailbox until its last row is in, the counters
+// set and the first row shown, the window painting between the pieces.
+// Goal: the list adds nothing on top of the read (ratio, read time over list
+// time, at least 1).
+// Also prints the longest time the window's event loop could not run while
+// the list filled (the median over the rounds).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -32,9 +37,17 @@ namespace {
 constexpr int kMessages = 25000;
 constexpr int kRounds = 5;
 // The list may take this many times as long as the read.
-constexpr double kMostTimesTheRead = 1.5;
+constexpr double kMostTimesTheRead = 1.0;
 
 double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// CPU time of the process in ms: on a loaded machine the wall times wait for
+// a core, this does not.
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
 
 void MakeMailbox(const std::string& path) {
   TQDB db;
@@ -61,7 +74,8 @@ void MakeMailbox(const std::string& path) {
   db.SetFileName("");
 }
 
-double CoreRead(const std::string& path) {
+double CoreRead(const std::string& path, double& cpu_ms) {
+  const double cpu_start = CpuMs();
   auto start = std::chrono::steady_clock::now();
   TQDB* db = nullptr;
   if (!GetQDBForFile(path, db)) return -1;
@@ -80,6 +94,7 @@ double CoreRead(const std::string& path) {
   }
   FreeMessage(msg);
   double ms = Ms(std::chrono::steady_clock::now() - start);
+  cpu_ms = CpuMs() - cpu_start;
   ReleaseQDB(db);
   if (static_cast<int>(keys.size()) != kMessages) std::printf("core read stopped at %zu\n", keys.size());
   return ms;
@@ -103,27 +118,37 @@ int main(int argc, char** argv) {
   const std::string inbox = MailDir + "Home/Inbox.zqf";
   MakeMailbox(inbox);
 
-  std::vector<double> core, list, pauses;
+  std::vector<double> core, list, pauses, core_cpu, list_cpu;
   {
     TfrmMain win;
     win.show();
     cFolderNode* node = FindStandardMailbox("Home", "Inbox");
     for (int round = 0; round < kRounds; ++round) {
-      core.push_back(CoreRead(inbox));
-
+      // Neither side finds the file open: the list let go of it first.
       win.SelectNode(FolderTree().Root());
-      // The event loop's pauses while the list fills, seen by a fast timer.
+      double cpu = 0;
+      core.push_back(CoreRead(inbox, cpu));
+      core_cpu.push_back(cpu);
+
+      // The pauses of the event loop while the list fills, seen by a fast
+      // timer: the fill runs from the loop, so input waits no longer.
       QElapsedTimer since_tick;
       double pause = 0;
       QTimer tick;
+      tick.setTimerType(Qt::PreciseTimer);
       QObject::connect(&tick, &QTimer::timeout, [&] {
         pause = std::max(pause, static_cast<double>(since_tick.restart()));
       });
+      QEventLoop until_filled;
+      QObject::connect(&win, &TfrmMain::MessageListFilled, &until_filled, &QEventLoop::quit);
       tick.start(5);
       since_tick.start();
+      const double cpu_start = CpuMs();
       auto start = std::chrono::steady_clock::now();
       win.SelectNode(node);
+      if (win.MessageListFilling()) until_filled.exec();
       list.push_back(Ms(std::chrono::steady_clock::now() - start));
+      list_cpu.push_back(CpuMs() - cpu_start);
       pause = std::max(pause, static_cast<double>(since_tick.elapsed()));
       tick.stop();
       pauses.push_back(pause);
@@ -144,8 +169,10 @@ int main(int argc, char** argv) {
   };
   double ours = median(list), peer = median(core);
   std::printf("list fill of %d messages: median %.1f ms (core read %.1f ms, list/read %.2f, at most %.2f);"
-              " longest event-loop pause %.0f ms\n",
+              " longest event-loop pause %.0f ms (goal under 50)\n",
               kMessages, ours, peer, ours / peer, kMostTimesTheRead, median(pauses));
+  std::printf("cpu time: list %.1f ms, read %.1f ms (list/read %.2f)\n", median(list_cpu), median(core_cpu),
+              median(list_cpu) / median(core_cpu));
   std::printf("list fill rounds (ms):");
   for (double ms : list) std::printf(" %.1f", ms);
   std::printf("; read rounds (ms):");

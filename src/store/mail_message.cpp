@@ -4,6 +4,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/line_views.h"
+#include "store/message_summary.h"
+
 namespace qm {
 
 namespace {
@@ -76,6 +79,10 @@ void AppendListLine(std::string& out, const std::string& line) {
 }
 
 void AppendFlag(std::string& out, bool v) { out.append(v ? "1\r\n" : "0\r\n"); }
+
+[[noreturn]] void ThrowShortFirstPart(size_t lines) {
+  throw std::runtime_error("Invalid message item: the first part has " + std::to_string(lines) + " lines");
+}
 
 int32_t ClockSeed() {
   auto ticks = std::chrono::system_clock::now().time_since_epoch().count();
@@ -156,9 +163,7 @@ void DecodeMessage(std::string_view item, bool with_body, cMailMessage& msg) {
   Reader r(item);
   int32_t t1 = r.Int32();
   StringList first = SplitLines(r.Bytes(t1));
-  if (first.size() < kFirstTextLines)
-    throw std::runtime_error("Invalid message item: the first part has " + std::to_string(first.size()) +
-                             " lines");
+  if (first.size() < kFirstTextLines) ThrowShortFirstPart(first.size());
   std::string* fields[] = {&msg.Subject, &msg.From, &msg.FromName, &msg.FromAddress, &msg.ReplyTo,
                            &msg.To,      &msg.CC,   &msg.BCC,      &msg.MessageID,   &msg.Account};
   for (int i = 0; i < 10; ++i) *fields[i] = first[i];
@@ -183,6 +188,31 @@ void DecodeMessage(std::string_view item, bool with_body, cMailMessage& msg) {
     for (++i; i < second.size(); ++i) msg.Body->push_back(std::move(second[i]));
   }
   *msg.Attachments = SplitLines(r.Rest());
+}
+
+void DecodeMessageSummary(std::string_view item, cMessageSummary& out) {
+  Reader r(item);
+  std::string_view first = r.Bytes(r.Int32());
+  std::string_view lines[kFirstTextLines];
+  int count = 0;
+  ForEachLine(first, [&](std::string_view line) {
+    lines[count++] = line;
+    return count < kFirstTextLines;
+  });
+  // Short of the fixed lines, `count` is the whole count.
+  if (count < kFirstTextLines) ThrowShortFirstPart(count);
+  out.Subject.assign(lines[0]);
+  out.From.assign(lines[1]);
+  out.FromName.assign(lines[2]);
+  out.To.assign(lines[5]);
+  out.Account.assign(lines[9]);
+  out.IsHTML = lines[10] == "1";
+  out.Read = lines[11] == "1";
+  out.HasAttachments = lines[13] == "1";
+  out.Answered = lines[14] == "1";
+  out.Date = r.Double();
+  r.Int32();  // Reserved
+  out.Size = r.Int32();
 }
 
 std::string_view ItemBodyText(std::string_view item) {

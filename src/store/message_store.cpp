@@ -12,6 +12,7 @@
 #include "store/folder_tree.h"
 #include "store/folder_tree_scan.h"
 #include "store/mailbox_stats.h"
+#include "store/message_summary.h"
 #include "store/ref_list.h"
 #include "store/store_lock.h"
 #include "store/store_ui.h"
@@ -29,18 +30,6 @@ cFolderNode* NodeOf(const TQDB& db, cFolderNode* node) {
 std::mt19937& KeyRandom() {
   static std::mt19937 gen;
   return gen;
-}
-
-// The item's head up to the end of its first part (length, first text,
-// date, reserved and size): the message list reads nothing more.
-void ReadFirstPart(TQDB& db, std::string& item) {
-  constexpr size_t kFixedAfterText = 16;
-  db.GetHead(item, 1024);
-  if (item.size() < 4) return;
-  uint32_t t1 = 0;
-  for (int i = 3; i >= 0; --i) t1 = (t1 << 8) | static_cast<unsigned char>(item[i]);
-  const uint64_t need = 4ull + t1 + kFixedAfterText;
-  if (need > item.size() && item.size() == 1024 && need < (1ull << 31)) db.GetHead(item, static_cast<size_t>(need));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "platform/file_system.h"
 #include "store/mail_message.h"
+#include "store/message_summary.h"
 #include "test_support/temp_dir.h"
 
 namespace qm {
@@ -135,6 +136,58 @@ TEST(RecordDecode, RejectsShortOrCutItems) {
   EXPECT_THROW(DecodeMessage(std::string("\xff\xff\xff\xff", 4) + full.substr(4), false, m), std::runtime_error);
   // The first part alone is enough without the body.
   EXPECT_NO_THROW(DecodeMessage(full.substr(0, 4 + 208 + 16), false, m));
+}
+
+// The list's summary reads what the record decoder reads, line ends of
+// every kind and a NUL in the first text included, and refuses what it refuses.
+TEST(RecordDecode, SummaryReadsTheFirstPartAsTheDecoderDoes) {
+  auto item_of = [](const std::string& first) {
+    std::string item(4, '\0');
+    for (int i = 0; i < 4; ++i) item[i] = static_cast<char>((first.size() >> (8 * i)) & 0xFF);
+    std::string fixed(16, '\0');
+    fixed[7] = 0x40;  // a date of 2.0, then the reserved and size fields
+    fixed[12] = 7;    // size 7
+    return item + first + fixed;
+  };
+  std::string flags = "1\r0\n1\r\n1\n1\n0\n";  // IsHTML Read Complete HasAttachments Answered ReservedFlag
+  std::string fields = "Subj\rFrom <f@x>\nFrom\r\nf@x\n\nTo <t@x>\n\n\nid\nAcct\n";
+  const std::string items[] = {
+      Fixture("record_full.bin"),
+      item_of(fields + flags + "ref\norg\n"),
+      item_of(fields + flags + "ref\norg"),                  // no final line end
+      item_of(fields + flags + "ref\norg\nextra\nlines\n"),
+      item_of(fields + flags + "ref\n" + std::string(1, '\0') + "org\n"),  // NUL: seventeen lines
+      item_of(fields + "1\n"),
+      Fixture("record_full.bin").substr(0, 100),
+      "",
+  };
+  for (size_t i = 0; i < std::size(items); ++i) {
+    SCOPED_TRACE(i);
+    cMailMessage m;
+    cMessageSummary s;
+    std::string decoder_error, summary_error;
+    try {
+      DecodeMessage(items[i], false, m);
+    } catch (const std::runtime_error& e) {
+      decoder_error = e.what();
+    }
+    try {
+      DecodeMessageSummary(items[i], s);
+    } catch (const std::runtime_error& e) {
+      summary_error = e.what();
+    }
+    EXPECT_EQ(summary_error, decoder_error);
+    if (!decoder_error.empty()) continue;
+    EXPECT_EQ(s.Subject, m.Subject);
+    EXPECT_EQ(s.From, m.From);
+    EXPECT_EQ(s.FromName, m.FromName);
+    EXPECT_EQ(s.To, m.To);
+    EXPECT_EQ(s.Account, m.Account);
+    EXPECT_EQ(s.Size, m.Size);
+    EXPECT_DOUBLE_EQ(s.Date, m.Date);
+    EXPECT_EQ(std::vector<bool>({s.IsHTML, s.Read, s.HasAttachments, s.Answered}),
+              std::vector<bool>({m.IsHTML, m.Read, m.HasAttachments, m.Answered}));
+  }
 }
 
 TEST(RecordEncode, LineBreaksAndNulsInsideFieldsBecomeBlanks) {

@@ -9,8 +9,10 @@
 #include "store/folder_tree.h"
 #include "store/folder_tree_scan.h"
 #include "store/message_store.h"
+#include "store/message_summary.h"
 #include "store/qdb_container.h"
 #include "store/ref_list.h"
+#include "store/store_lock.h"
 #include "store/tqdb.h"
 #include "store/access_test_support.h"
 
@@ -125,6 +127,14 @@ TEST_F(AccessTest, FirstPartReadsMatchWholeReads) {
       EXPECT_EQ(head.Size, whole.Size);
       EXPECT_DOUBLE_EQ(head.Date, whole.Date);
       EXPECT_TRUE(head.Body->empty());
+      // The message list's own read of the head.
+      cMessageSummary summary;
+      std::string buffer;
+      int place = -1;
+      StoreLock lock;
+      ASSERT_EQ(ReadMessageSummary(*db, keys[i], place, summary, buffer), SummaryRead::Read);
+      EXPECT_EQ(summary.Subject, cases[i].subject);
+      EXPECT_EQ(summary.Size, whole.Size);
     }
   };
   check_all("cached");
@@ -135,6 +145,48 @@ TEST_F(AccessTest, FirstPartReadsMatchWholeReads) {
   check_all("compressed");
   ReleaseQDB(db);
   EXPECT_TRUE(Errors().empty());
+}
+
+// The list reads by key with a guess at the place: a wrong or stale guess
+// still finds the key, a key deleted meanwhile is gone, and an item that
+// cannot be decoded is reported as a failed read.
+TEST_F(AccessTest, SummaryReadsFindTheirKeyWhateverTheGuess) {
+  ForceDirectories(MailDir);
+  TQDB* db = nullptr;
+  ASSERT_TRUE(GetQDBForFile(Box(), db));
+  StringList keys;
+  for (const char* subject : {"one", "two", "three"}) {
+    TKey key;
+    ASSERT_TRUE(AddMessage(*db, Message(subject), false, nullptr, key));
+    keys.push_back(key);
+  }
+  std::sort(keys.begin(), keys.end());  // the file's order
+  StoreLock lock;
+  cMessageSummary summary;
+  std::string buffer;
+  struct Case {
+    size_t key;
+    int guess;
+    int place_after;
+  } cases[] = {{0, 0, 1}, {1, 1, 2}, {2, -1, 3}, {0, 2, 1}, {1, 99, 2}};
+  for (const Case& c : cases) {
+    int place = c.guess;
+    ASSERT_EQ(ReadMessageSummary(*db, keys[c.key], place, summary, buffer), SummaryRead::Read);
+    cMailMessage whole;
+    ASSERT_TRUE(GetMessage(*db, whole, false, keys[c.key]));
+    EXPECT_EQ(summary.Subject, whole.Subject) << "key " << c.key << " guessed at " << c.guess;
+    EXPECT_EQ(place, c.place_after);
+  }
+  ASSERT_TRUE(DeleteMessage(*db, keys[1], false));
+  int place = 1;
+  EXPECT_EQ(ReadMessageSummary(*db, keys[1], place, summary, buffer), SummaryRead::Gone);
+  EXPECT_TRUE(Errors().empty());
+  db->Add("not a message", "broken");
+  place = -1;
+  EXPECT_EQ(ReadMessageSummary(*db, "broken", place, summary, buffer), SummaryRead::Failed);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors()[0].find(" has occured in GetMessage ()"), std::string::npos) << Errors()[0];
+  ReleaseQDB(db);
 }
 
 // Long work on a shared engine lets the windows paint now and then.

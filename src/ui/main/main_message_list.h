@@ -3,7 +3,9 @@
 // seven columns, the state picture and bold unread rows, sorting by any column.
 #include <QAbstractTableModel>
 #include <QString>
+#include <QVariant>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/date_time.h"
@@ -11,6 +13,7 @@
 namespace qm {
 
 struct cMailMessage;
+struct cMessageSummary;
 
 enum MsgColumn { clnSubject = 0, clnAuthor, clnTo, clnAttachments, clnDateTime, clnSize, clnAccount, kMsgColumnCount };
 
@@ -33,6 +36,7 @@ struct cMsgRow {
 cMsgRow MsgRowOf(const std::string& key, const cMailMessage& msg);
 // The same, taking the texts over from a record that is read again next.
 cMsgRow MsgRowOf(const std::string& key, cMailMessage&& msg);
+cMsgRow MsgRowOf(const std::string& key, cMessageSummary&& summary);
 
 class TMsgListModel : public QAbstractTableModel {
   Q_OBJECT
@@ -50,17 +54,27 @@ class TMsgListModel : public QAbstractTableModel {
   QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
   void Clear();
-  void Reserve(int rows) { rows_.reserve(static_cast<size_t>(rows)); }
-  // Adds many rows at once (the fill of a mailbox).
+  // A mailbox fills the list in pieces from here to EndFill; rows added on
+  // their own meanwhile (new mail) are not taken again from a piece.
+  void BeginFill(int expected_rows);
+  void EndFill();
+  bool Filling() const { return filling_; }
+  // Adds many rows at once, each where the sort puts it after the rows
+  // already there that compare equal.
   void AppendRows(std::vector<cMsgRow>&& rows);
+  // A row read by the fill, kept out of sight until ShowHeldRows adds every
+  // row held as AppendRows does (each layout of the list costs).
+  void HoldRow(cMsgRow&& row) { rows_.push_back(std::move(row)); }
+  void ShowHeldRows();
   // Adds one row where the list's sort puts it (after rows that compare
   // equal), or at the end while the list is unsorted; returns its row.
   int AddRow(cMsgRow row);
   void RemoveRowAt(int row);
   void SetRow(int row, cMsgRow value);
-  const cMsgRow& Row(int row) const { return rows_[static_cast<size_t>(row)]; }
+  const cMsgRow& Row(int row) const { return rows_[static_cast<size_t>(order_[static_cast<size_t>(row)])]; }
   int RowOfKey(const std::string& key) const;
-  int Count() const { return static_cast<int>(rows_.size()); }
+  int Count() const { return static_cast<int>(order_.size()); }
+  int UnreadCount() const { return unread_; }
 
   // For rows added from now on; the rows in the list keep their text.
   void SetShowFullName(bool on);
@@ -75,8 +89,24 @@ class TMsgListModel : public QAbstractTableModel {
   bool TextLess(const cMsgRow& x, const cMsgRow& y, int column) const;
   // Whether `x` comes before `y` in the last sort (sort_column_ >= 0).
   bool SortsBefore(const cMsgRow& x, const cMsgRow& y) const;
+  bool StoredBefore(int x, int y) const { return SortsBefore(rows_[size_t(x)], rows_[size_t(y)]); }
+  // Sorts stored places by the last sort, equal ones keeping their order.
+  void SortPlaces(std::vector<int>& places) const;
+  // Moves the persistent indexes from their old rows to `new_row_of[old]`.
+  void MovePersistentRows(const std::vector<int>& new_row_of);
 
+  // The rows in the order they came; a removed row leaves an empty place.
+  // Sorting moves only `order_`, the stored places in the order shown.
   std::vector<cMsgRow> rows_;
+  std::vector<int> order_;
+  size_t held_from_ = 0;  // rows_ from here on are held, not shown
+  int unread_ = 0;        // of the rows shown
+  // Made once: building a picture reads its image files.
+  mutable QVariant pictures_[4];
+  mutable QVariant attachment_picture_;
+  mutable QVariant bold_;
+  bool filling_ = false;
+  std::unordered_set<std::string> added_while_filling_;
   bool show_full_name_ = false;
   int sort_column_ = -1;  // the last sort; -1: none yet
   Qt::SortOrder sort_order_ = Qt::AscendingOrder;

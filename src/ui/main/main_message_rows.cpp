@@ -9,16 +9,21 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTimer>
 #include <QTreeView>
+#include <exception>
 
 #include "store/folder_tree_scan.h"
 #include "store/mailbox_stats.h"
 #include "store/message_ref.h"
 #include "store/mail_message.h"
 #include "store/message_store.h"
+#include "store/message_summary.h"
 #include "store/ref_list.h"
 #include "store/store_lock.h"
 #include "ui/widgets/html_display.h"
+#include "shell/report_error.h"
+#include "ui/main/main_error_guard.h"
 #include "ui/main/main_message_list.h"
 #include "ui/main/main_panes.h"
 #include "ui/main/main_window.h"
@@ -28,9 +33,30 @@
 namespace qm {
 
 namespace {
-// How often the window is repainted while a large mailbox loads.
-constexpr int kPumpMs = 100;
+// How long one piece of a mailbox's fill may keep the window from the user.
+constexpr int kPieceMs = 12;
+// How often the rows read meanwhile join the list: each time the list is
+// laid out and painted again.
+constexpr int kShowEveryMs = 200;
 }  // namespace
+
+// A mailbox being read into the list. The keys are taken when the fill
+// begins: a message added later reaches the list as new mail does, and one
+// removed meanwhile is just not found.
+struct TfrmMain::cListFill {
+  int generation = 0;
+  std::string path;
+  TQDB* db = nullptr;
+  StringList keys;
+  size_t next = 0;
+  int place = 0;  // where keys[next] is expected in the file
+  bool done = false;
+  bool progress_shown = false;
+  QElapsedTimer since_shown;
+  // A reload of the mailbox shown keeps the reader's rows.
+  std::string focused_key;
+  std::vector<std::string> selected_keys;
+};
 
 int TfrmMain::FocusedRow() const {
   QModelIndex i = lstMsgs->selectionModel()->currentIndex();
@@ -65,73 +91,150 @@ void TfrmMain::SelectRow(int row) {
   if (same) lstMsgsFocusChanged();
 }
 
+bool TfrmMain::MessageListFilling() const {
+  return list_fill_ && !list_fill_->done && list_fill_->generation == fill_generation_;
+}
+
 void TfrmMain::FillMessageList(cFolderNode* node) {
   const int generation = ++fill_generation_;
-  msgModel->Clear();
-  ClearViewer();
-  std::string path, caption;
+  auto fill = std::make_shared<cListFill>();
+  fill->generation = generation;
+  std::string caption;
   {
     StoreLock lock;
-    path = node->info.path;
+    fill->path = node->info.path;
     caption = node->caption;
   }
+  if (list_fill_ && list_fill_->path == fill->path) {
+    if (int row = FocusedRow(); row >= 0) fill->focused_key = msgModel->Row(row).key;
+    for (int row : SelectedRows()) fill->selected_keys.push_back(msgModel->Row(row).key);
+  }
+  list_fill_.reset();
+  msgModel->Clear();
+  ClearViewer();
   const QString title = "Torvane Quillmar - [" + Q(caption) + "]";
-  if (!OpenCurrentMailbox(path)) {
+  if (!OpenCurrentMailbox(fill->path)) {
     // Reported by the store; the list stays empty.
     setWindowTitle(title);
     pnlCounters->clear();
+    emit MessageListFilled();
     return;
   }
-  int count;
   {
     StoreLock lock;
-    count = CurrentMailbox ? CurrentMailbox->Count() : 0;
-  }
-  // The rows go to the view at once at the end: handing them over in pieces
-  // costs more in layout than the pumping saves.
-  std::vector<cMsgRow> rows;
-  rows.reserve(static_cast<size_t>(count));
-  int unread = 0, read_count = 0;
-  QElapsedTimer since_pump;
-  since_pump.start();
-  cMailMessage msg;
-  for (int i = 0; i < count; ++i) {
-    std::string key;
-    {
-      StoreLock lock;
-      if (!CurrentMailbox || !GetMessage(*CurrentMailbox, msg, false, "", i)) break;
-      key = CurrentMailbox->Key();
-    }
-    if (!msg.Read) ++unread;
-    ++read_count;
-    rows.push_back(MsgRowOf(key, std::move(msg)));
-    if ((i & 255) == 0 && since_pump.elapsed() >= kPumpMs) {
-      pnlStatusText->setText(QString("Loading %1 %...").arg(100 * (i + 1) / std::max(1, count)));
-      // Repaints and timers go on; the user's input waits for the list.
-      QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-      since_pump.restart();
-      if (generation != fill_generation_ || closing_) return;
+    fill->db = CurrentMailbox;
+    try {
+      // Key by key: the engine's own listing lets the window run meanwhile.
+      const int count = fill->db ? fill->db->Count() : 0;
+      fill->keys.reserve(static_cast<size_t>(count));
+      for (int i = 0; i < count; ++i) {
+        fill->db->GoTo(i);
+        fill->keys.push_back(fill->db->Key());
+      }
+    } catch (const std::exception& e) {
+      ReportError(QuotedStr(e.what()) + " has occured in GetMessage ()");
     }
   }
-  FreeMessage(msg);
-  msgModel->AppendRows(std::move(rows));
-  pnlStatusText->clear();
+  list_fill_ = fill;
+  msgModel->BeginFill(static_cast<int>(fill->keys.size()));
+  // The rows take their places by the list's sort as they come.
+  QHeaderView* h = lstMsgs->header();
+  msgModel->sort(h->sortIndicatorSection(), h->sortIndicatorOrder());
+  setWindowTitle(title);
+  lstMsgs->setFocus();
+  FillNextPiece(generation);
+}
+
+void TfrmMain::FillNextPiece(int generation) {
+  if (generation != fill_generation_ || closing_ || !list_fill_) return;
+  auto later = [this, generation](int ms) {
+    QTimer::singleShot(ms, this, [this, generation] { RunGuarded([&] { FillNextPiece(generation); }); });
+  };
+  if (StoreMutex().HeldByCaller()) {
+    // A store operation of this thread lets the window paint while it works
+    // (and may hold rows of the list meanwhile): the rows wait for its end.
+    later(10);
+    return;
+  }
+  const std::shared_ptr<cListFill> hold = list_fill_;
+  cListFill& fill = *hold;
+  int read_rows = 0;
+  bool ended = false;
+  QElapsedTimer took;
+  took.start();
   {
     StoreLock lock;
-    // The node may have gone while the window was repainted.
-    cFolderNode* n = FolderTree().FindNodeByPath(path);
+    // The mailbox let go of without a new fill: nothing more to read.
+    ended = CurrentMailbox != fill.db || !fill.db;
+    cMessageSummary summary;
+    std::string buffer;
+    while (!ended && fill.next < fill.keys.size()) {
+      const std::string& key = fill.keys[fill.next++];
+      SummaryRead read = ReadMessageSummary(*fill.db, key, fill.place, summary, buffer);
+      // Reading stops at the first message that cannot be read.
+      if (read == SummaryRead::Failed) ended = true;
+      if (read != SummaryRead::Read) continue;
+      msgModel->HoldRow(MsgRowOf(key, std::move(summary)));
+      ++read_rows;
+      if (fill_piece_rows_ > 0 && read_rows >= fill_piece_rows_) break;
+      if ((read_rows & 31) == 0 && took.elapsed() >= kPieceMs) break;
+    }
+    if (fill.next >= fill.keys.size()) ended = true;
+  }
+  // The first rows show at once, the rest now and then and at the end.
+  if (!ended && fill.since_shown.isValid() && fill.since_shown.elapsed() < kShowEveryMs) {
+    later(0);
+    return;
+  }
+  ShowFilledRows();
+  if (generation != fill_generation_) return;
+  if (ended) {
+    EndFill();
+    return;
+  }
+  pnlStatusText->setText(QString("Loading %1 %...").arg(100 * fill.next / fill.keys.size()));
+  fill.progress_shown = true;
+  later(0);
+}
+
+void TfrmMain::ShowFilledRows() {
+  if (!list_fill_ || list_fill_->done) return;
+  const std::shared_ptr<cListFill> hold = list_fill_;
+  hold->since_shown.start();
+  msgModel->ShowHeldRows();
+}
+
+void TfrmMain::EndFill() {
+  const std::shared_ptr<cListFill> hold = list_fill_;
+  cListFill& fill = *hold;
+  fill.done = true;
+  msgModel->EndFill();
+  if (fill.progress_shown) pnlStatusText->clear();
+  {
+    StoreLock lock;
+    // The node may have gone while the window ran; the counters are those of
+    // the rows shown, new mail and removals on the way included.
+    cFolderNode* n = FolderTree().FindNodeByPath(fill.path);
     if (n) {
-      n->info.unread = unread;
-      n->info.total = read_count;
+      n->info.unread = msgModel->UnreadCount();
+      n->info.total = msgModel->Count();
       UpdateMailboxNode(n);
     }
     ShowMailboxStatus();
   }
-  QHeaderView* h = lstMsgs->header();
-  msgModel->sort(h->sortIndicatorSection(), h->sortIndicatorOrder());
-  lstMsgs->setFocus();
-  setWindowTitle(title);
-  SelectRow(msgModel->Count() > 0 ? 0 : -1);
+  // A row the reader chose while the list filled stays chosen; a current row
+  // the view took by itself on getting the focus (nothing selected) does not.
+  QItemSelectionModel* sel = lstMsgs->selectionModel();
+  if (FocusedRow() < 0 || !sel->isSelected(sel->currentIndex())) {
+    const int focus = fill.focused_key.empty() ? -1 : msgModel->RowOfKey(fill.focused_key);
+    SelectRow(focus >= 0 ? focus : msgModel->Count() > 0 ? 0 : -1);
+    if (focus >= 0)
+      for (const std::string& key : fill.selected_keys)
+        if (int row = msgModel->RowOfKey(key); row >= 0 && row != focus)
+          lstMsgs->selectionModel()->select(msgModel->index(row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  emit MessageListFilled();
 }
 
 void TfrmMain::lstMsgsFocusChanged() {
@@ -215,6 +318,8 @@ void TfrmMain::lstMsgsContextMenu(const QPoint& pos) {
 // --- Refreshes from the store ------------------------------------------------------
 
 void TfrmMain::ListAddRow(const std::string& key, const cMailMessage& msg) {
+  // A change meets the rows already read in the list, not behind it.
+  ShowFilledRows();
   if (msgModel->RowOfKey(key) >= 0) return;
   int row = msgModel->AddRow(MsgRowOf(key, msg));
   if (msgModel->Count() == 1)
@@ -224,6 +329,7 @@ void TfrmMain::ListAddRow(const std::string& key, const cMailMessage& msg) {
 }
 
 void TfrmMain::ListRefreshRow(const std::string& key, const cMailMessage& msg) {
+  ShowFilledRows();
   int row = msgModel->RowOfKey(key);
   if (row < 0) return;
   msgModel->SetRow(row, MsgRowOf(key, msg));
@@ -249,6 +355,7 @@ void TfrmMain::ListRefreshRow(const std::string& key, const cMailMessage& msg) {
 }
 
 void TfrmMain::ListRemoveRow(const std::string& key) {
+  ShowFilledRows();
   int row = msgModel->RowOfKey(key);
   if (row < 0) return;
   bool was_focused = row == FocusedRow();

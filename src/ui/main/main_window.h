@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <functional>
+#include <memory>
 #include <QTimer>
 #include <string>
 #include <unordered_map>
@@ -125,6 +126,10 @@ class TfrmMain : public QMainWindow {
   std::string MessageRefOfRow(int row) const;
   void SelectNode(cFolderNode* node);
   void SelectRow(int row);
+  // A large mailbox fills the list in pieces between which the window runs.
+  bool MessageListFilling() const;
+  // At most this many rows a piece (0: only the time bounds a piece).
+  void SetFillPieceRows(int rows) { fill_piece_rows_ = rows; }
 
   // --- The store's refresh, through the bridge ------------------------
   void ListAddRow(const std::string& key, const cMailMessage& msg);
@@ -160,6 +165,10 @@ class TfrmMain : public QMainWindow {
   bool FullScreen() const { return full_screen_; }
   // Re-applies the enabling and visibility rules of the commands.
   void UpdateCommands();
+
+ signals:
+  // The list holds every row of the selected mailbox (or what could be read).
+  void MessageListFilled();
 
  public slots:
   // A second start handed over a request through Temp_info.ini.
@@ -201,6 +210,13 @@ class TfrmMain : public QMainWindow {
   void lstFoldersContextMenu(const QPoint& pos);
   void SetColumnMode(const cNodeView& node);
   void FillMessageList(cFolderNode* node);
+  struct cListFill;
+  void FillNextPiece(int generation);
+  // Hands the rows read and not yet shown to the list.
+  void ShowFilledRows();
+  void EndFill();
+  std::shared_ptr<cListFill> list_fill_;
+  int fill_piece_rows_ = 0;
 
   // Message list.
   void lstMsgsFocusChanged();

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "store/ref_list.h"
 #include "store/store_lock.h"
 #include "store/store_ui.h"
 #include "ui/prompts/delete_attachments_dialog.h"
@@ -42,13 +43,13 @@ class TUiStoreBridge : public StoreUi {
   // These come with the store lock held: on the UI thread they run at once,
   // from elsewhere they are posted and never waited for.
   void ListAddRow(const cMsgNodeInfo& row, const cMailMessage& msg) override {
-    Post([row, msg](TfrmMain* m) { m->ListAddRow(row.Key, msg); });
+    PostForShown([row, msg](TfrmMain* m) { m->ListAddRow(row.Key, msg); });
   }
   void ListRefreshRow(const std::string& key, const cMailMessage& msg) override {
-    Post([key, msg](TfrmMain* m) { m->ListRefreshRow(key, msg); });
+    PostForShown([key, msg](TfrmMain* m) { m->ListRefreshRow(key, msg); });
   }
   void ListRemoveRow(const std::string& key) override {
-    Post([key](TfrmMain* m) { m->ListRemoveRow(key); });
+    PostForShown([key](TfrmMain* m) { m->ListRemoveRow(key); });
   }
   void ListReload() override {
     if (OnUiThread()) {
@@ -104,6 +105,19 @@ class TUiStoreBridge : public StoreUi {
     }
     QPointer<TfrmMain> guard(main_);
     QMetaObject::invokeMethod(main_, [guard, fn] { Deliver(guard, fn); }, Qt::QueuedConnection);
+  }
+  // A row of the mailbox shown now; by the time it arrives the list may show
+  // another one, which never takes it.
+  template <class F>
+  void PostForShown(F fn) {
+    const std::string shown = CurrentMailbox ? CurrentMailbox->FileName() : std::string();
+    Post([shown, fn](TfrmMain* m) {
+      {
+        StoreLock lock;
+        if (!CurrentMailbox || CurrentMailbox->FileName() != shown) return;
+      }
+      fn(m);
+    });
   }
   void OnUi(const std::function<void()>& fn) {
     if (OnUiThread())

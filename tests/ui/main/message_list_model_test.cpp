@@ -98,6 +98,59 @@ TEST(MessageListModel, ARowAddedLaterGoesWhereTheSortPutsIt) {
   EXPECT_EQ(Keys(bySubject), "bdpaceq");
 }
 
+TEST(MessageListModel, RowsComingInPiecesStandAsOneSortOfThemAll) {
+  struct Case {
+    int column;
+    Qt::SortOrder order;
+    const char* keys;
+  } cases[] = {
+      {clnSubject, Qt::AscendingOrder, "bdace"},
+      {clnDateTime, Qt::DescendingOrder, "deacb"},
+      {clnSize, Qt::AscendingOrder, "dbeac"},   // a and c are equal and come in different pieces
+      {clnSize, Qt::DescendingOrder, "acebd"},
+  };
+  for (const Case& c : cases) {
+    TMsgListModel m;
+    m.sort(c.column, c.order);  // the list's sort, set while it is empty
+    m.BeginFill(5);
+    std::vector<cMsgRow> all = Rows();
+    QItemSelectionModel sel(&m);
+    m.AppendRows({all[0], all[1]});
+    sel.setCurrentIndex(m.index(m.RowOfKey("a"), 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m.AppendRows({all[2]});
+    m.AppendRows({all[3], all[4]});
+    m.EndFill();
+    EXPECT_EQ(Keys(m), c.keys) << "column " << c.column << " order " << c.order;
+    EXPECT_EQ(m.Row(sel.currentIndex().row()).key, "a") << "the chosen row follows its message";
+    ASSERT_EQ(sel.selectedRows().size(), 1);
+    EXPECT_EQ(m.Row(sel.selectedRows()[0].row()).key, "a");
+  }
+}
+
+TEST(MessageListModel, NewMailAndRemovalsDuringAFillLeaveEachMessageOnce) {
+  TMsgListModel m;
+  m.sort(clnDateTime, Qt::DescendingOrder);
+  m.BeginFill(5);
+  std::vector<cMsgRow> all = Rows();
+  all[0].read = true;
+  m.AppendRows({all[0], all[1]});  // a b
+  // "c" arrives as new mail before the fill reaches it, "a" is deleted.
+  m.AddRow(all[2]);
+  m.RemoveRowAt(m.RowOfKey("a"));
+  m.AppendRows({all[2], all[3], all[4]});
+  m.EndFill();
+  EXPECT_EQ(Keys(m), "decb");
+  EXPECT_EQ(m.UnreadCount(), 4);
+  m.sort(clnSubject, Qt::AscendingOrder);
+  EXPECT_EQ(Keys(m), "dbce") << "the removed row stays gone; apple and Apple keep their order";
+  cMsgRow read_c = all[2];
+  read_c.read = true;
+  m.SetRow(m.RowOfKey("c"), read_c);
+  EXPECT_EQ(m.UnreadCount(), 3);
+  EXPECT_TRUE(m.Row(2).read) << "the change lands on the row shown";
+  EXPECT_FALSE(m.Row(1).read);
+}
+
 TEST(MessageListModel, ShowFullNameRelabelsOnlyRowsThatComeAfterIt) {
   auto author = [](const TMsgListModel& m, int row) { return m.data(m.index(row, clnAuthor), Qt::DisplayRole).toString(); };
   auto named = [](const std::string& key, const std::string& name, double date) {
