@@ -17,6 +17,7 @@
 #include "transport/tls_settings.h"
 #include "ui/widgets/ok_cancel_dialog.h"
 #include "ui/widgets/qt_text.h"
+#include "ui/widgets/dialog_frame.h"
 #include "ui/widgets/window_entry_points.h"
 
 namespace qm {
@@ -128,6 +129,8 @@ void TfrmNewAccount::btnTestClick() {
     btnTest->setEnabled(true);
     auto line = [](const cServerProbeResult& r) { return QString(r.Ok ? "OK - " : "Failed - ") + Q(r.Text); };
     lblTestResult->setText(line(results->pop3) + "\n" + line(results->smtp));
+    // The report's lines make room for themselves instead of squeezing the fields.
+    FitDialogToTexts(this);
     emit TestFinished();
   });
   thread->start();

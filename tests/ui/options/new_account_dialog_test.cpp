@@ -161,9 +161,15 @@ TEST_F(NewAccountTest, TestReportsWhatWorksOnEachServer) {
     d.edtPOP3Port->setText(QString::number(tls.pop3s_port));
     d.edtSMTPServer->setText(Q(pop3.host));
     d.edtSMTPPort->setText(QString::number(c.smtp_port));
+    d.show();
     d.btnTest->click();
     EXPECT_FALSE(d.btnTest->isEnabled()) << "one test at a time";
     ASSERT_TRUE(WaitUntil([&] { return !d.Testing(); }, 60000));
+    QApplication::processEvents();
+    // The report takes room of its own; no field is squeezed for it.
+    for (QLineEdit* e : {d.edtEmail, d.edtPassword, d.edtPOP3Server, d.edtSMTPPort})
+      EXPECT_GE(e->height(), e->sizeHint().height()) << S(e->objectName());
+    EXPECT_GE(d.lblTestResult->height(), d.lblTestResult->heightForWidth(d.lblTestResult->width()));
     const QStringList lines = d.lblTestResult->text().split('\n');
     ASSERT_EQ(lines.size(), 2) << S(d.lblTestResult->text());
     EXPECT_EQ(lines[0].startsWith("OK - POP3: connected (TLS) and logged in"), c.pop3_ok) << S(lines[0]);
