@@ -188,9 +188,15 @@ QdbSections ReadQdbContainer(int in, const std::string& path, std::string& passw
   s.data_copied = key.has_value() || !leave_plain_data;
   if (s.data_copied)
     CopySection(in, data_at, data_fd, 0, s.data_length, key ? &*key : nullptr, path, "data working file");
-  CopySection(in, index_at, index_fd, 0, s.index_length, key ? &*key : nullptr, path, "index working file");
-  if (::ftruncate(data_fd, s.data_length) != 0 || ::ftruncate(index_fd, s.index_length) != 0)
-    throw QdbFileErrorFromErrno(errno, path);
+  if (index_fd >= 0) {
+    CopySection(in, index_at, index_fd, 0, s.index_length, key ? &*key : nullptr, path, "index working file");
+    if (::ftruncate(index_fd, s.index_length) != 0) throw QdbFileErrorFromErrno(errno, path);
+  } else {
+    s.index.resize(static_cast<size_t>(s.index_length));
+    if (!QdbReadAt(in, index_at, s.index.data(), s.index.size())) NotValid(path);
+    if (key) ApplyKeystreamToSection(s.index.data(), s.index.size(), *key);
+  }
+  if (::ftruncate(data_fd, s.data_length) != 0) throw QdbFileErrorFromErrno(errno, path);
   return s;
 }
 

@@ -56,6 +56,7 @@ struct QdbSections {
   int64_t index_length = 0;
   int64_t data_at = 0;      // file position of the data section
   bool data_copied = true;  // false: the data section was left in place
+  std::string index;        // the plain index section, when read into memory
 };
 
 // A run of bytes of a data section: `length` bytes of `fd` from `from`.
@@ -72,7 +73,8 @@ struct QdbSegment {
 // magic or truncated container and EQDBInvalidPW before copying anything when
 // the password does not match. With `leave_plain_data`, the data section of
 // an unprotected file is not copied: the caller reads it in place (the
-// working file is only sized to match).
+// working file is only sized to match). With `index_fd` -1 the index section
+// is read into the result instead of a working file.
 QdbSections ReadQdbContainer(int in, const std::string& path, std::string& password,
                              const QdbPasswordSource& ask, int data_fd, int index_fd,
                              bool leave_plain_data = false);

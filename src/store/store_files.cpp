@@ -26,6 +26,7 @@ class PosixFile : public StoreFile {
   }
   bool Truncate(int64_t size) override { return ::ftruncate(fd_.get(), size) == 0; }
   bool Sync() override { return ::fdatasync(fd_.get()) == 0; }
+  int Descriptor() const override { return fd_.get(); }
 
  private:
   QdbFd fd_;

@@ -18,6 +18,9 @@ class StoreFile {
   virtual bool Truncate(int64_t size) = 0;
   // The file's data reach the disk (fdatasync).
   virtual bool Sync() = 0;
+  // The operating system's descriptor, for reading in place; -1 when the file
+  // has none (its bytes are then read through ReadAt).
+  virtual int Descriptor() const { return -1; }
 };
 
 class StoreFileSystem {

@@ -153,7 +153,7 @@ void TQDB::SetPassword(const TPassword& password) {
     const TPassword old = password_;
     password_ = cut;
     try {
-      Flush();
+      WriteContainerNow();
     } catch (...) {
       password_ = old;
       throw;
@@ -191,7 +191,6 @@ void TQDB::Open() {
 
   CreateWorkingFiles(data_path_, index_path_);
   data_fd_.Reset(OpenOrThrow(data_path_, O_RDWR, data_path_));
-  QdbFd index_fd(OpenOrThrow(index_path_, O_RDWR, index_path_));
   bool asked = false;
   QdbPasswordSource ask = [this, &asked]() {
     TPassword pw;
@@ -199,14 +198,17 @@ void TQDB::Open() {
     asked = true;
     return pw.size() > 255 ? pw.substr(0, 255) : pw;
   };
-  QdbSections s =
-      ReadQdbContainer(lock_fd_.get(), file_name_, password_, ask, data_fd_.get(), index_fd.get(), true);
+  // The index is read into memory; its working file is written when the
+  // mailbox file is.
+  QdbSections s = ReadQdbContainer(lock_fd_.get(), file_name_, password_, ask, data_fd_.get(), -1, true);
   data_end_ = s.data_length;
-  base_at_ = s.data_copied ? 0 : s.data_at;
-  base_length_ = s.data_copied ? 0 : s.data_length;
-  overwritten_.clear();
-  index_fd.Reset();
-  LoadIndex();
+  journal_password_ = s.data_copied ? password_ : TPassword();
+  // Protecting a plain file: it is written at the next close.
+  rewrite_due_ = journal_password_ != password_;
+  in_place_.clear();
+  if (!s.data_copied) MapInPlace(0, s.data_length, lock_fd_.get(), s.data_at);
+  if (::fstat(lock_fd_.get(), &st) == 0) container_size_ = st.st_size;
+  LoadIndex(s.index);
 
   item_index_ = 0;
   key_ = ordinary_.Count() > 0 ? ordinary_.Key(0) : std::string();
@@ -215,8 +217,16 @@ void TQDB::Open() {
   dirty_ = false;
   container_stale_ = false;
   file_assigned_ = true;
-  if (journaled_) {
-    container_tag_ = MailboxFileTag(lock_fd_.get());
+  // A journal left beside the file is part of the mailbox, whether or not
+  // this engine journals its own changes.
+  container_tag_ = MailboxFileTag(lock_fd_.get());
+  if (read_only_) {
+    try {
+      ReplayJournal();
+    } catch (const std::exception&) {
+      // Shown as the mailbox file holds it.
+    }
+  } else {
     ReplayJournal();
   }
 }
@@ -225,24 +235,34 @@ void TQDB::ReplayJournal() {
   StoreFileSystem& fs = RealStoreFileSystem();
   const std::string path = JournalPathFor(file_name_);
   journal_on_disk_ = -1;
-  // A file only read is shown as its mailbox file holds it.
-  if (read_only_) return;
-  fs.Remove(path + ".new");
-  JournalContents c = ReadJournal(fs, path, container_tag_);
+  if (!read_only_) fs.Remove(path + ".new");
+  // Bodies of an unprotected mailbox are read where they lie in the journal;
+  // a protected one's are enciphered there and go to the working file.
+  std::unique_ptr<StoreFile> in_place = journal_password_.empty() ? fs.Open(path, false) : nullptr;
+  const int journal_fd = in_place ? in_place->Descriptor() : -1;
+  JournalContents c = ReadJournal(fs, path, container_tag_, journal_fd < 0);
   if (c.status == JournalContents::kMissing) return;
   if (c.status == JournalContents::kOk) {
     journal_paused_ = true;
     ++update_count_;
-    try {
-      for (const JournalRecord& r : c.records) ApplyJournalRecord(r);
-    } catch (...) {
-      journal_paused_ = false;
-      --update_count_;
-      throw;
+    size_t skipped = 0;
+    std::string first_error;
+    for (const JournalRecord& r : c.records) {
+      try {
+        ApplyJournalRecord(r, journal_fd);
+      } catch (const std::exception& e) {
+        // One record that cannot be applied must not cost the others, nor
+        // the mailbox.
+        if (skipped++ == 0) first_error = e.what();
+      }
     }
     journal_paused_ = false;
     --update_count_;
+    if (skipped > 0)
+      ReportError(std::to_string(skipped) + " change(s) in the journal of the mailbox " + file_name_ +
+                  " could not be applied and were left out: " + first_error);
     journal_on_disk_ = c.valid_length;
+    if (journal_fd >= 0) journal_read_ = std::move(in_place);
     dirty_ = false;
     item_index_ = 0;
     key_ = ordinary_.Count() > 0 ? ordinary_.Key(0) : std::string();
@@ -250,6 +270,8 @@ void TQDB::ReplayJournal() {
     eof_ = ordinary_.Count() <= 1;
     return;
   }
+  in_place.reset();
+  if (read_only_) return;
   // Written into the mailbox file just before the process ended.
   if (c.status == JournalContents::kForeign && !c.records.empty() &&
       CheckpointTag(c.records.back()) == container_tag_) {
@@ -261,14 +283,34 @@ void TQDB::ReplayJournal() {
               "; it was not applied and has been kept as " + aside);
 }
 
-void TQDB::ApplyJournalRecord(const JournalRecord& record) {
-  std::string body = record.body;
-  Encipher(body, password_);
+void TQDB::ApplyJournalRecord(const JournalRecord& record, int journal_fd) {
   size_t pos;
   const bool exists = ordinary_.Find(record.key, pos);
   switch (record.op) {
     case JournalOp::Add:
-    case JournalOp::Change:
+    case JournalOp::Change: {
+      if (journal_fd >= 0) {
+        if (record.key.size() > kMaxKeyLength || record.key.find('\0') != std::string::npos)
+          throw EQDBIndexError(FormatQdbMessage(qdb_msg::kInvalidKey, record.key));
+        if (data_end_ + record.body_size > INT32_MAX)
+          throw EQDBFileError(FormatQdbMessage(qdb_msg::kCannotExtend, file_name_));
+        TIndex idx;
+        idx.offset = static_cast<int32_t>(data_end_);
+        idx.length = static_cast<int32_t>(record.body_size);
+        MapInPlace(data_end_, data_end_ + record.body_size, journal_fd, record.body_at);
+        data_end_ += record.body_size;
+        if (exists) {
+          cache_.Remove(record.key);
+          ordinary_.Index(pos) = idx;
+        } else {
+          ordinary_.Add(record.key, idx);
+        }
+        dirty_ = true;
+        container_stale_ = true;
+        break;
+      }
+      std::string body = record.body;
+      Encipher(body, journal_password_);
       // A record may repeat what the mailbox file holds already.
       if (!exists) {
         Add(body, record.key);
@@ -278,6 +320,29 @@ void TQDB::ApplyJournalRecord(const JournalRecord& record) {
         Change(body);
       }
       break;
+    }
+    case JournalOp::Patch: {
+      if (!exists) throw EQDBBadKey(FormatQdbMessage(qdb_msg::kBadKey, record.key));
+      const TIndex& idx = ordinary_.Index(pos);
+      const int64_t at = PatchPosition(record);
+      const int64_t n = record.body_size - kPatchHeader;
+      if (n < 0 || (idx.flags & kQdbFlagCompressed) || at + n > idx.length)
+        throw EQDBIndexError(FormatQdbMessage(qdb_msg::kNotValid, file_name_));
+      const int64_t from = int64_t(idx.offset) + at;
+      if (journal_fd >= 0) {
+        MapInPlace(from, from + n, journal_fd, record.body_at + kPatchHeader);
+      } else {
+        std::string bytes = record.body.substr(kPatchHeader);
+        Encipher(bytes, journal_password_);
+        if (!QdbWriteAt(data_fd_.get(), from, bytes.data(), bytes.size()))
+          throw QdbFileErrorFromErrno(errno, file_name_);
+        UnmapInPlace(from, from + n);
+      }
+      cache_.Remove(record.key);
+      dirty_ = true;
+      container_stale_ = true;
+      break;
+    }
     case JournalOp::Delete:
       if (exists) {
         item_index_ = static_cast<int>(pos);
@@ -298,16 +363,43 @@ JournalSyncDeferral::~JournalSyncDeferral() { --journal_sync_deferrals; }
 bool JournalSyncDeferral::Active() { return journal_sync_deferrals > 0; }
 
 void TQDB::JournalChange(JournalOp op, const TKey& key, std::string_view data) {
-  if (!journaled_ || journal_paused_ || read_only_) return;
+  if (!Journaling()) return;
+  JournalRecord r{op, key, std::string(data)};
+  Encipher(r.body, journal_password_);
+  Journal(r);
+}
+
+void TQDB::Journal(const JournalRecord& record) {
   if (!journal_) {
     StoreFileSystem& fs = RealStoreFileSystem();
     const std::string path = JournalPathFor(file_name_);
     journal_ = journal_on_disk_ >= 0 ? JournalWriter::Continue(fs, path, journal_on_disk_)
                                      : JournalWriter::Create(fs, path, container_tag_);
   }
-  JournalRecord r{op, key, std::string(data)};
-  Encipher(r.body, password_);
-  journal_->Append(r, !JournalSyncDeferral::Active());
+  journal_->Append(record, !JournalSyncDeferral::Active());
+}
+
+int64_t TQDB::JournalSize() const {
+  if (journal_) return journal_->Size();
+  return journal_on_disk_ > 0 ? journal_on_disk_ : 0;
+}
+
+int64_t TQDB::JournalLimit() const {
+  return std::min(journal_ceiling_, std::max(journal_floor_, container_size_ / 4));
+}
+
+bool TQDB::JournalHoldsChanges() const {
+  return journaled_ && !rewrite_due_ && JournalSize() <= JournalLimit();
+}
+
+void TQDB::FoldJournalIfDue() {
+  if (!Journaling() || JournalSize() <= JournalLimit()) return;
+  try {
+    WriteContainerNow();
+  } catch (const std::exception& e) {
+    // The change itself is in the journal; the next close tries again.
+    ReportError(QuotedStr(e.what()) + " has occured while writing " + file_name_);
+  }
 }
 
 int64_t TQDB::WriteContainer() {
@@ -321,13 +413,14 @@ int64_t TQDB::WriteContainer() {
         new_tag = MailboxFileTag(fd);
         // Should the process end between the rename and the removal below,
         // this tells the next open that the journal is in the new file.
-        if (journaled_ && journal_exists) {
+        if (journal_exists) {
           if (!journal_)
             journal_ = JournalWriter::Continue(RealStoreFileSystem(), JournalPathFor(file_name_), journal_on_disk_);
           journal_->Append(CheckpointRecord(new_tag));
         }
       });
   container_tag_ = new_tag;
+  journal_password_ = password_;
   if (journal_exists) {
     journal_.reset();
     journal_on_disk_ = -1;
@@ -338,13 +431,7 @@ int64_t TQDB::WriteContainer() {
 
 void TQDB::NotValid() const { throw EQDBIndexError(FormatQdbMessage(qdb_msg::kNotValid, file_name_)); }
 
-void TQDB::LoadIndex() {
-  std::string section;
-  try {
-    section = ReadFileBytes(index_path_);
-  } catch (const FileError& e) {
-    throw QdbFileErrorFromErrno(e.code(), index_path_);
-  }
+void TQDB::LoadIndex(const std::string& section) {
   try {
     const size_t x = section.size();
     if (x < 4) NotValid();
@@ -381,9 +468,7 @@ void TQDB::LoadIndex() {
       const TIndex& ci = admin_.Index(at);
       if (ci.length == 1 && !(ci.flags & kQdbFlagCompressed)) {
         char b = 0;
-        int64_t at;
-        int fd = BodyFd(ci, at);
-        if (!QdbReadAt(fd, at, &b, 1)) NotValid();
+        ReadData(ci.offset, &b, 1);
         ordinary_.SetCaseSensitive(b == 1);
       }
     }
@@ -472,8 +557,11 @@ void TQDB::Close() {
     return;
   }
   bool keep_working_files = false;
+  // With the journal holding the changes, the mailbox file stays as it is;
+  // without SaveOnClose nothing is written back.
+  const bool write_container = !read_only_ && save_on_close_ && container_stale_ && !JournalHoldsChanges();
   try {
-    if (read_only_ || !save_on_close_) {
+    if (!write_container) {
       Progress progress(*this, TProgressOrigin::poClosing, 0);
       progress.Item(0);
       ordinary_.Clear();
@@ -485,12 +573,14 @@ void TQDB::Close() {
     cache_.Clear();
     dirty_ = false;
     // A mailbox only read keeps its file as it is.
-    if (!read_only_ && container_stale_) {
+    if (write_container) {
       // Should the mailbox file not be written, the working files are all
       // that holds the changes: leave them for recovery.
       keep_working_files = true;
       WriteContainer();
       keep_working_files = false;
+    } else if (journal_) {
+      journal_->Sync();
     }
   } catch (...) {
     if (!keep_working_files) DeleteWorkingFiles();
@@ -530,12 +620,15 @@ void TQDB::ResetState() {
   read_only_ = false;
   compression_ = false;
   data_end_ = 0;
-  base_at_ = base_length_ = 0;
-  overwritten_.clear();
+  in_place_.clear();
+  journal_read_.reset();
+  rewrite_due_ = false;
+  container_size_ = 0;
   bof_ = eof_ = true;
   journal_.reset();
   journal_on_disk_ = -1;
   journal_paused_ = false;
+  journal_password_.clear();
   container_tag_ = 0;
 }
 
@@ -613,6 +706,7 @@ void TQDB::Add(std::string_view data, const TKey& key) {
   cache_.Offer(key, data);
   dirty_ = true;
   container_stale_ = true;
+  FoldJournalIfDue();
   if (OnAdded) OnAdded(*this);
   Navigate();
 }
@@ -622,10 +716,38 @@ void TQDB::Change(std::string_view data) {
   if (!CheckNoData() || !CheckReadOnly()) return;
   const size_t i = static_cast<size_t>(item_index_);
   const std::string key = ordinary_.Key(i);
+  TIndex& idx = ordinary_.Index(i);
+  // A change that keeps the length and touches one short run (a mark) is
+  // journaled and written as that run only.
+  if (Journaling() && !compression_ && !(idx.flags & kQdbFlagCompressed) &&
+      static_cast<int64_t>(data.size()) == idx.length && data.size() >= 64) {
+    const std::string* cached = cache_.Peek(key);
+    const std::string old = cached ? *cached : ReadBody(idx);
+    size_t first = 0, last = data.size();
+    while (first < last && old[first] == data[first]) ++first;
+    while (last > first && old[last - 1] == data[last - 1]) --last;
+    if ((last - first) * 4 <= data.size()) {
+      if (last > first) {
+        std::string bytes(data.substr(first, last - first));
+        Encipher(bytes, journal_password_);
+        Journal(PatchRecord(key, static_cast<uint32_t>(first), bytes));
+        const int64_t from = int64_t(idx.offset) + static_cast<int64_t>(first);
+        if (!QdbWriteAt(data_fd_.get(), from, data.data() + first, last - first))
+          throw QdbFileErrorFromErrno(errno, file_name_);
+        UnmapInPlace(from, from + static_cast<int64_t>(last - first));
+        cache_.Remove(key);
+        cache_.Offer(key, data);
+        dirty_ = true;
+        container_stale_ = true;
+        FoldJournalIfDue();
+      }
+      if (OnChanged) OnChanged(*this);
+      return;
+    }
+  }
   JournalChange(JournalOp::Change, key, data);
   cache_.Remove(key);
   std::string body = StoredForm(data, compression_);
-  TIndex& idx = ordinary_.Index(i);
   if (static_cast<int64_t>(body.size()) > idx.length) {
     // A longer body goes to the end; nothing already written moves.
     if (data_end_ + static_cast<int64_t>(body.size()) > INT32_MAX)
@@ -634,59 +756,89 @@ void TQDB::Change(std::string_view data) {
   } else {
     if (!QdbWriteAt(data_fd_.get(), idx.offset, body.data(), body.size()))
       throw QdbFileErrorFromErrno(errno, file_name_);
-    // An empty body writes nothing; recording it would send the reads of the
-    // item that starts at the same offset to the working file.
-    if (idx.offset < base_length_ && !body.empty()) {
-      int64_t& end = overwritten_[idx.offset];
-      end = std::max<int64_t>(end, int64_t(idx.offset) + static_cast<int64_t>(body.size()));
-    }
+    UnmapInPlace(idx.offset, int64_t(idx.offset) + static_cast<int64_t>(body.size()));
   }
   idx.length = static_cast<int32_t>(body.size());
   idx.flags = (idx.flags & ~kQdbFlagCompressed) | (compression_ ? kQdbFlagCompressed : 0);
   cache_.Offer(key, data);
   dirty_ = true;
   container_stale_ = true;
+  FoldJournalIfDue();
   if (OnChanged) OnChanged(*this);
 }
 
-int TQDB::BodyFd(const TIndex& index, int64_t& at) const {
-  if (index.offset < base_length_ && overwritten_.find(index.offset) == overwritten_.end()) {
-    at = base_at_ + index.offset;
-    return lock_fd_.get();
+void TQDB::MapInPlace(int64_t from, int64_t end, int fd, int64_t at) {
+  if (end <= from) return;
+  UnmapInPlace(from, end);
+  in_place_[from] = InPlace{end, fd, at};
+}
+
+void TQDB::UnmapInPlace(int64_t from, int64_t end) {
+  if (end <= from || in_place_.empty()) return;
+  auto it = in_place_.upper_bound(from);
+  if (it != in_place_.begin()) --it;
+  while (it != in_place_.end() && it->first < end) {
+    const int64_t start = it->first;
+    const InPlace run = it->second;
+    if (run.end <= from) {
+      ++it;
+      continue;
+    }
+    it = in_place_.erase(it);
+    if (start < from) in_place_[start] = InPlace{from, run.fd, run.at};
+    if (run.end > end) in_place_[end] = InPlace{run.end, run.fd, run.at + (end - start)};
   }
-  at = index.offset;
-  return data_fd_.get();
+}
+
+void TQDB::ReadData(int64_t offset, char* buf, size_t n) {
+  auto it = in_place_.upper_bound(offset);
+  while (n > 0) {
+    int fd = data_fd_.get();
+    int64_t at = offset;
+    int64_t run = static_cast<int64_t>(n);
+    if (it != in_place_.begin() && std::prev(it)->second.end > offset) {
+      const auto& [start, place] = *std::prev(it);
+      fd = place.fd;
+      at = place.at + (offset - start);
+      run = std::min(run, place.end - offset);
+    } else if (it != in_place_.end()) {
+      run = std::min(run, it->first - offset);
+    }
+    if (!QdbReadAt(fd, at, buf, static_cast<size_t>(run))) NotValid();
+    buf += run;
+    offset += run;
+    n -= static_cast<size_t>(run);
+    if (it != in_place_.end() && offset >= it->first) ++it;
+  }
 }
 
 std::vector<QdbSegment> TQDB::DataSegments() const {
   std::vector<QdbSegment> segs;
   int64_t pos = 0;
-  for (const auto& [from, end] : overwritten_) {
-    if (from > pos) segs.push_back({lock_fd_.get(), base_at_ + pos, from - pos});
-    segs.push_back({data_fd_.get(), from, end - from});
+  for (const auto& [from, place] : in_place_) {
+    if (from >= data_end_) break;
+    if (from > pos) segs.push_back({data_fd_.get(), pos, from - pos});
+    const int64_t end = std::min(place.end, data_end_);
+    segs.push_back({place.fd, place.at, end - from});
     pos = end;
   }
-  if (base_length_ > pos) segs.push_back({lock_fd_.get(), base_at_ + pos, base_length_ - pos});
-  pos = std::max(pos, base_length_);
   if (data_end_ > pos) segs.push_back({data_fd_.get(), pos, data_end_ - pos});
   return segs;
 }
 
-void TQDB::CopyBaseToWorkingFile() {
+void TQDB::CopyInPlaceToWorkingFile() {
   std::vector<char> buf;
-  for (const QdbSegment& seg : DataSegments()) {
-    if (seg.fd != lock_fd_.get()) continue;
-    for (int64_t done = 0; done < seg.length;) {
-      const size_t n = static_cast<size_t>(std::min<int64_t>(seg.length - done, 524288));
+  for (const auto& [from, place] : in_place_) {
+    for (int64_t done = 0; done < place.end - from;) {
+      const size_t n = static_cast<size_t>(std::min<int64_t>(place.end - from - done, 524288));
       buf.resize(n);
-      if (!QdbReadAt(seg.fd, seg.from + done, buf.data(), n)) NotValid();
-      if (!QdbWriteAt(data_fd_.get(), seg.from - base_at_ + done, buf.data(), n))
-        throw QdbFileErrorFromErrno(errno, file_name_);
+      if (!QdbReadAt(place.fd, place.at + done, buf.data(), n)) NotValid();
+      if (!QdbWriteAt(data_fd_.get(), from + done, buf.data(), n)) throw QdbFileErrorFromErrno(errno, file_name_);
       done += static_cast<int64_t>(n);
     }
   }
-  base_length_ = 0;
-  overwritten_.clear();
+  in_place_.clear();
+  journal_read_.reset();
 }
 
 std::string TQDB::ReadBody(const TIndex& index) {
@@ -696,9 +848,7 @@ std::string TQDB::ReadBody(const TIndex& index) {
   } catch (const std::bad_alloc&) {
     throw EQDBNoCompress(qdb_msg::kNoCompress);
   }
-  int64_t at;
-  int fd = BodyFd(index, at);
-  if (!QdbReadAt(fd, at, body.data(), body.size())) NotValid();
+  ReadData(index.offset, body.data(), body.size());
   if (!(index.flags & kQdbFlagCompressed)) return body;
   try {
     return ExpandItem(body.data(), body.size());
@@ -732,9 +882,7 @@ void TQDB::GetHead(std::string& out, size_t max_bytes) {
     return;
   }
   out.resize(std::min(max_bytes, static_cast<size_t>(index.length)));
-  int64_t at;
-  int fd = BodyFd(index, at);
-  if (!QdbReadAt(fd, at, out.data(), out.size())) NotValid();
+  ReadData(index.offset, out.data(), out.size());
 }
 
 std::string TQDB::Get() {
@@ -757,6 +905,7 @@ void TQDB::RemoveCurrent() {
     key_.clear();
     item_index_ = 0;
   }
+  FoldJournalIfDue();
   if (OnDeleted) OnDeleted(*this);
 }
 
@@ -897,9 +1046,7 @@ void TQDB::Pack() {
       for (size_t i = 0; i < list->Count(); ++i) {
         const TIndex& e = list->Index(i);
         buf.resize(static_cast<size_t>(e.length));
-        int64_t at;
-        int fd = BodyFd(e, at);
-        if (!QdbReadAt(fd, at, buf.data(), buf.size())) NotValid();
+        ReadData(e.offset, buf.data(), buf.size());
         if (!QdbWriteAt(out.get(), end, buf.data(), buf.size())) throw QdbFileErrorFromErrno(errno, file_name_);
         offsets.push_back(static_cast<int32_t>(end));
         end += e.length;
@@ -922,9 +1069,12 @@ void TQDB::Pack() {
   for (TQDBStringList* list : {&admin_, &ordinary_})
     for (size_t i = 0; i < list->Count(); ++i) list->Index(i).offset = offsets[k++];
   data_end_ = end;
-  base_length_ = 0;
-  overwritten_.clear();
+  in_place_.clear();
+  journal_read_.reset();
   container_stale_ = true;
+  // Packing is asked for to give the space back: the mailbox file follows
+  // at the next close even when the journal could hold the changes.
+  rewrite_due_ = true;
   ReopenDataFile();
   if (remembered > 0 && remembered < Count()) GoTo(remembered);
 }
@@ -953,7 +1103,7 @@ void TQDB::Compress() {
     progress.End();
     Pack();
     journal_paused_ = false;
-    if (journaled_) Flush();
+    if (journaled_) WriteContainerNow();
   } catch (...) {
     journal_paused_ = false;
     EndUpdate();
@@ -973,35 +1123,44 @@ void TQDB::Save() {
 void TQDB::Flush() {
   RequireFile();
   if (!CheckReadOnly()) return;
+  if (JournalHoldsChanges()) {
+    if (journal_) journal_->Sync();
+    return;
+  }
+  WriteContainerNow();
+}
+
+void TQDB::WriteContainerNow() {
   WriteIndexWorkingFile(false, TProgressOrigin::poSaving);
   const int64_t data_at = WriteContainer();
   dirty_ = false;
   container_stale_ = false;
+  rewrite_due_ = false;
   // The rename gave the path a new file; hold the lock on that one now, and
   // read the unprotected data section from it in place. Until then the old
-  // file, still open, keeps serving reads.
+  // file and the old journal, still open, keep serving reads.
   int fd = ::open(file_name_.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return;
   }
+  struct stat st;
+  if (::fstat(fd, &st) == 0) container_size_ = st.st_size;
   // The new file is enciphered: what was read in place from the old one must
   // move to the working file before the old one goes.
   if (!password_.empty()) {
     try {
-      CopyBaseToWorkingFile();
+      CopyInPlaceToWorkingFile();
     } catch (...) {
       ::close(fd);
       throw;
     }
   }
   lock_fd_.Reset(fd);
-  if (password_.empty()) {
-    base_at_ = data_at;
-    base_length_ = data_end_;
-    overwritten_.clear();
-  }
+  in_place_.clear();
+  journal_read_.reset();
+  if (password_.empty()) MapInPlace(0, data_end_, lock_fd_.get(), data_at);
 }
 
 }  // namespace qm

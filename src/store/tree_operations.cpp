@@ -320,6 +320,8 @@ bool EmptyMailbox(cFolderNode* node, bool ask) {
         Report("Cannot delete " + path + ": " + std::strerror(errno), kWhereEmpty);
         ok = false;
       }
+      // Changes kept in the journal belong to the file just removed.
+      if (ok) RemoveFile(JournalPathFor(path));
       if (ok) ok = CreateEmptyMailbox(path);
     }
   } catch (const std::exception& e) {
