@@ -5,7 +5,8 @@
 //   - opening the mailbox with a 10,000-record journal against opening it
 //     without one;
 //   - bytes written (/proc/self/io) by marking one message and leaving the
-//     mailbox, ours against SQLite's.
+//     mailbox, and by adding one message and leaving it (as a fetch does: the
+//     add, a flush, the close), ours against SQLite's.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -127,6 +128,20 @@ int main() {
     db.SetFileName("");
   }
   const int64_t ours_bytes = BytesWritten() - before;
+  const std::string fetched = MailMessage(rng, 6000);
+  before = BytesWritten();
+  {
+    TQDB db;
+    db.SetJournaled(true);
+    db.SetFileName(box);
+    {
+      JournalSyncDeferral fetch;
+      db.Add(fetched, "fetched");
+    }
+    db.Flush();
+    db.SetFileName("");
+  }
+  const int64_t ours_add_bytes = BytesWritten() - before;
 
   // --- SQLite -----------------------------------------------------------
   const std::string sql_path = dir + "box.sqlite";
@@ -162,6 +177,16 @@ int main() {
   sqlite3_finalize(upd);
   sqlite3_close(sql);
   const int64_t peer_bytes = BytesWritten() - before;
+  before = BytesWritten();
+  Check(sqlite3_open(sql_path.c_str(), &sql), sql);
+  Exec(sql, "PRAGMA synchronous=FULL");
+  Check(sqlite3_prepare_v2(sql, "INSERT INTO msgs VALUES (?, ?, 0)", -1, &ins, nullptr), sql);
+  sqlite3_bind_text(ins, 1, "fetched", -1, SQLITE_STATIC);
+  sqlite3_bind_blob(ins, 2, fetched.data(), static_cast<int>(fetched.size()), SQLITE_STATIC);
+  Check(sqlite3_step(ins), sql, SQLITE_DONE);
+  sqlite3_finalize(ins);
+  sqlite3_close(sql);
+  const int64_t peer_add_bytes = BytesWritten() - before;
 
   BenchLine("durable mark x1000 (25k mailbox)", ours, peer, "SQLite WAL FULL", "s", peer / ours, ">=1.0");
   BenchLine("open with 10k-record journal", with_journal, without, "same without journal", "s",
@@ -169,6 +194,10 @@ int main() {
   BenchLine("bytes written: mark one, leave", static_cast<double>(ours_bytes) / 1e6,
             static_cast<double>(peer_bytes) / 1e6, "SQLite WAL FULL", "MB",
             static_cast<double>(peer_bytes) / std::max<double>(1, static_cast<double>(ours_bytes)), "ours<1MB");
+  BenchLine("bytes written: add one, leave", static_cast<double>(ours_add_bytes) / 1e6,
+            static_cast<double>(peer_add_bytes) / 1e6, "SQLite WAL FULL", "MB",
+            static_cast<double>(peer_add_bytes) / std::max<double>(1, static_cast<double>(ours_add_bytes)),
+            "ours<1MB+msg");
   RemoveDirectoryTree(dir);
   return 0;
 }
