@@ -56,25 +56,18 @@ std::string AbsolutePath(const std::string& name) {
 }
 
 // Creates the pair of working files: "QDB..." and the same name with "QIX".
-void CreateWorkingFiles(std::string& data_path, std::string& index_path) {
-  const std::string dir = SystemTempDir();
+void CreateWorkingFiles(StoreFileSystem& fs, std::string& data_path, std::string& index_path) {
+  const std::string dir = fs.WorkingDir();
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string data;
-    try {
-      data = CreateUniqueFile(dir, "QDB");
-    } catch (const FileError&) {
-      break;
-    }
-    std::string name = ExtractFileName(data);
-    std::string index = dir + "QIX" + name.substr(3);
-    int fd = ::open(index.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::close(fd);
+    if (!fs.CreateUnique(dir, "QDB", data)) break;
+    const std::string index = dir + "QIX" + ExtractFileName(data).substr(3);
+    if (fs.CreateNew(index)) {
       data_path = data;
       index_path = index;
       return;
     }
-    ::unlink(data.c_str());
+    fs.Remove(data);
   }
   throw EQDBIndexError(qdb_msg::kNoTempFile);
 }
@@ -83,10 +76,11 @@ void Encipher(std::string& body, const TPassword& password) {
   if (!password.empty()) ApplyKeystreamToSection(body.data(), body.size(), PasswordKey(password));
 }
 
-int OpenOrThrow(const std::string& path, int flags, const std::string& shown) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
-  if (fd < 0) throw QdbFileErrorFromErrno(errno, shown);
-  return fd;
+std::unique_ptr<StoreFile> OpenOrThrow(StoreFileSystem& fs, const std::string& path, bool write,
+                                       const std::string& shown) {
+  std::unique_ptr<StoreFile> file = write ? fs.Open(path, false) : fs.OpenForReading(path);
+  if (!file) throw QdbFileErrorFromErrno(errno, shown);
+  return file;
 }
 
 }  // namespace
@@ -172,25 +166,18 @@ TIndex TQDB::IndexEntry(int index) const {
 // --- Open and close --------------------------------------------------------
 
 void TQDB::Open() {
-  if (!FileExists(file_name_)) {
-    try {
-      WriteFileAtomically(file_name_, EmptyQdbContainer());
-    } catch (const FileError& e) {
-      throw QdbFileErrorFromErrno(e.code(), file_name_);
-    }
-  }
-  struct stat st;
-  if (::stat(file_name_.c_str(), &st) != 0) throw QdbFileErrorFromErrno(errno, file_name_);
-  read_only_ = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(file_name_.c_str(), W_OK) != 0;
+  StoreFileSystem& fs = *fs_;
+  if (!fs.Exists(file_name_) && !WriteWholeFile(fs, file_name_, EmptyQdbContainer()))
+    throw QdbFileErrorFromErrno(errno, file_name_);
+  read_only_ = !fs.Writable(file_name_);
 
   // Hold the mailbox file locked while it is open, so that a second engine
   // (here or in another process) cannot write back an older copy over ours.
-  lock_fd_.Reset(OpenOrThrow(file_name_, read_only_ ? O_RDONLY : O_RDWR, file_name_));
-  if (::flock(lock_fd_.get(), (read_only_ ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0)
-    throw QdbFileErrorFromErrno(errno == EWOULDBLOCK ? EBUSY : errno, file_name_);
+  container_ = OpenOrThrow(fs, file_name_, !read_only_, file_name_);
+  if (!container_->Lock(!read_only_)) throw QdbFileErrorFromErrno(errno, file_name_);
 
-  CreateWorkingFiles(data_path_, index_path_);
-  data_fd_.Reset(OpenOrThrow(data_path_, O_RDWR, data_path_));
+  CreateWorkingFiles(fs, data_path_, index_path_);
+  data_file_ = OpenOrThrow(fs, data_path_, true, data_path_);
   bool asked = false;
   QdbPasswordSource ask = [this, &asked]() {
     TPassword pw;
@@ -200,14 +187,14 @@ void TQDB::Open() {
   };
   // The index is read into memory; its working file is written when the
   // mailbox file is.
-  QdbSections s = ReadQdbContainer(lock_fd_.get(), file_name_, password_, ask, data_fd_.get(), -1, true);
+  QdbSections s = ReadQdbContainer(*container_, file_name_, password_, ask, *data_file_, nullptr, true);
   data_end_ = s.data_length;
   journal_password_ = s.data_copied ? password_ : TPassword();
   // Protecting a plain file: it is written at the next close.
   rewrite_due_ = journal_password_ != password_;
   in_place_.clear();
-  if (!s.data_copied) MapInPlace(0, s.data_length, lock_fd_.get(), s.data_at);
-  if (::fstat(lock_fd_.get(), &st) == 0) container_size_ = st.st_size;
+  if (!s.data_copied) MapInPlace(0, s.data_length, container_.get(), s.data_at);
+  container_size_ = container_->Size();
   LoadIndex(s.index);
 
   item_index_ = 0;
@@ -219,7 +206,7 @@ void TQDB::Open() {
   file_assigned_ = true;
   // A journal left beside the file is part of the mailbox, whether or not
   // this engine journals its own changes.
-  container_tag_ = MailboxFileTag(lock_fd_.get());
+  container_tag_ = container_->Identity();
   if (read_only_) {
     try {
       ReplayJournal();
@@ -232,15 +219,17 @@ void TQDB::Open() {
 }
 
 void TQDB::ReplayJournal() {
-  StoreFileSystem& fs = RealStoreFileSystem();
+  StoreFileSystem& fs = *fs_;
   const std::string path = JournalPathFor(file_name_);
   journal_on_disk_ = -1;
   if (!read_only_) fs.Remove(path + ".new");
   // Bodies of an unprotected mailbox are read where they lie in the journal;
   // a protected one's are enciphered there and go to the working file.
   std::unique_ptr<StoreFile> in_place = journal_password_.empty() ? fs.Open(path, false) : nullptr;
-  const int journal_fd = in_place ? in_place->Descriptor() : -1;
-  JournalContents c = ReadJournal(fs, path, container_tag_, journal_fd < 0);
+  // Without a descriptor of its own the file system's reads would cost too
+  // much one by one: the bodies are copied then.
+  if (in_place && in_place->Descriptor() < 0) in_place.reset();
+  JournalContents c = ReadJournal(fs, path, container_tag_, !in_place);
   if (c.status == JournalContents::kMissing) return;
   if (c.status == JournalContents::kOk) {
     journal_paused_ = true;
@@ -249,7 +238,7 @@ void TQDB::ReplayJournal() {
     std::string first_error;
     for (const JournalRecord& r : c.records) {
       try {
-        ApplyJournalRecord(r, journal_fd);
+        ApplyJournalRecord(r, in_place.get());
       } catch (const std::exception& e) {
         // One record that cannot be applied must not cost the others, nor
         // the mailbox.
@@ -262,7 +251,7 @@ void TQDB::ReplayJournal() {
       ReportError(std::to_string(skipped) + " change(s) in the journal of the mailbox " + file_name_ +
                   " could not be applied and were left out: " + first_error);
     journal_on_disk_ = c.valid_length;
-    if (journal_fd >= 0) journal_read_ = std::move(in_place);
+    journal_read_ = std::move(in_place);
     dirty_ = false;
     item_index_ = 0;
     key_ = ordinary_.Count() > 0 ? ordinary_.Key(0) : std::string();
@@ -283,13 +272,13 @@ void TQDB::ReplayJournal() {
               "; it was not applied and has been kept as " + aside);
 }
 
-void TQDB::ApplyJournalRecord(const JournalRecord& record, int journal_fd) {
+void TQDB::ApplyJournalRecord(const JournalRecord& record, StoreFile* journal) {
   size_t pos;
   const bool exists = ordinary_.Find(record.key, pos);
   switch (record.op) {
     case JournalOp::Add:
     case JournalOp::Change: {
-      if (journal_fd >= 0) {
+      if (journal) {
         if (record.key.size() > kMaxKeyLength || record.key.find('\0') != std::string::npos)
           throw EQDBIndexError(FormatQdbMessage(qdb_msg::kInvalidKey, record.key));
         if (data_end_ + record.body_size > INT32_MAX)
@@ -297,7 +286,7 @@ void TQDB::ApplyJournalRecord(const JournalRecord& record, int journal_fd) {
         TIndex idx;
         idx.offset = static_cast<int32_t>(data_end_);
         idx.length = static_cast<int32_t>(record.body_size);
-        MapInPlace(data_end_, data_end_ + record.body_size, journal_fd, record.body_at);
+        MapInPlace(data_end_, data_end_ + record.body_size, journal, record.body_at);
         data_end_ += record.body_size;
         if (exists) {
           cache_.Remove(record.key);
@@ -329,12 +318,12 @@ void TQDB::ApplyJournalRecord(const JournalRecord& record, int journal_fd) {
       if (n < 0 || (idx.flags & kQdbFlagCompressed) || at + n > idx.length)
         throw EQDBIndexError(FormatQdbMessage(qdb_msg::kNotValid, file_name_));
       const int64_t from = int64_t(idx.offset) + at;
-      if (journal_fd >= 0) {
-        MapInPlace(from, from + n, journal_fd, record.body_at + kPatchHeader);
+      if (journal) {
+        MapInPlace(from, from + n, journal, record.body_at + kPatchHeader);
       } else {
         std::string bytes = record.body.substr(kPatchHeader);
         Encipher(bytes, journal_password_);
-        if (!QdbWriteAt(data_fd_.get(), from, bytes.data(), bytes.size()))
+        if (!data_file_->WriteAt(from, bytes.data(), bytes.size()))
           throw QdbFileErrorFromErrno(errno, file_name_);
         UnmapInPlace(from, from + n);
       }
@@ -371,7 +360,7 @@ void TQDB::JournalChange(JournalOp op, const TKey& key, std::string_view data) {
 
 void TQDB::Journal(const JournalRecord& record) {
   if (!journal_) {
-    StoreFileSystem& fs = RealStoreFileSystem();
+    StoreFileSystem& fs = *fs_;
     const std::string path = JournalPathFor(file_name_);
     journal_ = journal_on_disk_ >= 0 ? JournalWriter::Continue(fs, path, journal_on_disk_)
                                      : JournalWriter::Create(fs, path, container_tag_);
@@ -403,19 +392,19 @@ void TQDB::FoldJournalIfDue() {
 }
 
 int64_t TQDB::WriteContainer() {
-  QdbFd index_fd(OpenOrThrow(index_path_, O_RDONLY, index_path_));
-  struct stat st;
-  if (::fstat(index_fd.get(), &st) != 0) throw QdbFileErrorFromErrno(errno, index_path_);
+  std::unique_ptr<StoreFile> index = OpenOrThrow(*fs_, index_path_, false, index_path_);
+  const int64_t index_length = index->Size();
+  if (index_length < 0) throw QdbFileErrorFromErrno(errno, index_path_);
   const bool journal_exists = journal_ || journal_on_disk_ >= 0;
   uint64_t new_tag = 0;
   const int64_t data_at = WriteQdbContainer(
-      file_name_, DataSegments(), index_fd.get(), st.st_size, password_, [&](int fd) {
-        new_tag = MailboxFileTag(fd);
+      *fs_, file_name_, DataSegments(), *index, index_length, password_, [&](StoreFile& file) {
+        new_tag = file.Identity();
         // Should the process end between the rename and the removal below,
         // this tells the next open that the journal is in the new file.
         if (journal_exists) {
           if (!journal_)
-            journal_ = JournalWriter::Continue(RealStoreFileSystem(), JournalPathFor(file_name_), journal_on_disk_);
+            journal_ = JournalWriter::Continue(*fs_, JournalPathFor(file_name_), journal_on_disk_);
           journal_->Append(CheckpointRecord(new_tag));
         }
       });
@@ -424,7 +413,7 @@ int64_t TQDB::WriteContainer() {
   if (journal_exists) {
     journal_.reset();
     journal_on_disk_ = -1;
-    RealStoreFileSystem().Remove(JournalPathFor(file_name_));
+    fs_->Remove(JournalPathFor(file_name_));
   }
   return data_at;
 }
@@ -521,22 +510,19 @@ std::string TQDB::BuildIndexSection(bool free_entries, TProgressOrigin kind) {
 
 void TQDB::ReplaceIndexWorkingFile(const std::string& section) {
   std::string tmp;
+  std::unique_ptr<StoreFile> file = fs_->CreateUnique(ExtractFilePath(index_path_), "QDT", tmp);
+  if (!file) throw EQDBIndexError(qdb_msg::kNoTempFile);
   try {
-    tmp = CreateUniqueFile(ExtractFilePath(index_path_), "QDT");
-  } catch (const FileError&) {
-    throw EQDBIndexError(qdb_msg::kNoTempFile);
-  }
-  try {
-    QdbFd fd(OpenOrThrow(tmp, O_WRONLY | O_TRUNC, tmp));
     for (size_t done = 0; done < section.size(); done += kIndexWriteBuffer) {
       size_t len = std::min(kIndexWriteBuffer, section.size() - done);
-      if (!QdbWriteAt(fd.get(), static_cast<int64_t>(done), section.data() + done, len))
+      if (!file->WriteAt(static_cast<int64_t>(done), section.data() + done, len))
         throw QdbFileErrorFromErrno(errno, index_path_);
     }
-    if (::close(fd.Release()) != 0) throw QdbFileErrorFromErrno(errno, index_path_);
-    if (!RenamePath(tmp, index_path_)) throw QdbFileErrorFromErrno(errno, index_path_);
+    file.reset();
+    if (!fs_->Rename(tmp, index_path_)) throw QdbFileErrorFromErrno(errno, index_path_);
   } catch (...) {
-    RemoveFile(tmp);
+    file.reset();
+    fs_->Remove(tmp);
     throw;
   }
 }
@@ -546,8 +532,8 @@ void TQDB::WriteIndexWorkingFile(bool free_entries, TProgressOrigin kind) {
 }
 
 void TQDB::ReopenDataFile() {
-  data_fd_.Reset();
-  data_fd_.Reset(OpenOrThrow(data_path_, O_RDWR, data_path_));
+  data_file_.reset();
+  data_file_ = OpenOrThrow(*fs_, data_path_, true, data_path_);
 }
 
 void TQDB::Close() {
@@ -596,16 +582,17 @@ void TQDB::Close() {
 }
 
 void TQDB::DeleteWorkingFiles() {
-  data_fd_.Reset();
-  if (!data_path_.empty()) RemoveFile(data_path_);
-  if (!index_path_.empty()) RemoveFile(index_path_);
+  data_file_.reset();
+  if (!data_path_.empty()) fs_->Remove(data_path_);
+  if (!index_path_.empty()) fs_->Remove(index_path_);
   data_path_.clear();
   index_path_.clear();
 }
 
 void TQDB::ResetState() {
-  data_fd_.Reset();
-  lock_fd_.Reset();
+  in_place_.clear();
+  data_file_.reset();
+  container_.reset();
   ordinary_.Clear();
   ordinary_.SetCaseSensitive(false);
   ordinary_.SetSorted(true);
@@ -670,11 +657,10 @@ void TQDB::Navigate() {
 
 int64_t TQDB::AppendBody(const std::string& body) {
   int64_t at = data_end_;
-  if (!QdbWriteAt(data_fd_.get(), at, body.data(), body.size())) {
+  if (!data_file_->WriteAt(at, body.data(), body.size())) {
     int e = errno;
     // Leave no partial tail behind: the next append starts at data_end_.
-    if (::ftruncate(data_fd_.get(), data_end_) != 0) {
-    }
+    data_file_->Truncate(data_end_);
     throw QdbFileErrorFromErrno(e, file_name_);
   }
   data_end_ += static_cast<int64_t>(body.size());
@@ -732,7 +718,7 @@ void TQDB::Change(std::string_view data) {
         Encipher(bytes, journal_password_);
         Journal(PatchRecord(key, static_cast<uint32_t>(first), bytes));
         const int64_t from = int64_t(idx.offset) + static_cast<int64_t>(first);
-        if (!QdbWriteAt(data_fd_.get(), from, data.data() + first, last - first))
+        if (!data_file_->WriteAt(from, data.data() + first, last - first))
           throw QdbFileErrorFromErrno(errno, file_name_);
         UnmapInPlace(from, from + static_cast<int64_t>(last - first));
         cache_.Remove(key);
@@ -754,7 +740,7 @@ void TQDB::Change(std::string_view data) {
       throw EQDBFileError(FormatQdbMessage(qdb_msg::kCannotExtend, file_name_));
     idx.offset = static_cast<int32_t>(AppendBody(body));
   } else {
-    if (!QdbWriteAt(data_fd_.get(), idx.offset, body.data(), body.size()))
+    if (!data_file_->WriteAt(idx.offset, body.data(), body.size()))
       throw QdbFileErrorFromErrno(errno, file_name_);
     UnmapInPlace(idx.offset, int64_t(idx.offset) + static_cast<int64_t>(body.size()));
   }
@@ -767,10 +753,10 @@ void TQDB::Change(std::string_view data) {
   if (OnChanged) OnChanged(*this);
 }
 
-void TQDB::MapInPlace(int64_t from, int64_t end, int fd, int64_t at) {
+void TQDB::MapInPlace(int64_t from, int64_t end, StoreFile* file, int64_t at) {
   if (end <= from) return;
   UnmapInPlace(from, end);
-  in_place_[from] = InPlace{end, fd, at};
+  in_place_[from] = InPlace{end, file, at};
 }
 
 void TQDB::UnmapInPlace(int64_t from, int64_t end) {
@@ -785,26 +771,26 @@ void TQDB::UnmapInPlace(int64_t from, int64_t end) {
       continue;
     }
     it = in_place_.erase(it);
-    if (start < from) in_place_[start] = InPlace{from, run.fd, run.at};
-    if (run.end > end) in_place_[end] = InPlace{run.end, run.fd, run.at + (end - start)};
+    if (start < from) in_place_[start] = InPlace{from, run.file, run.at};
+    if (run.end > end) in_place_[end] = InPlace{run.end, run.file, run.at + (end - start)};
   }
 }
 
 void TQDB::ReadData(int64_t offset, char* buf, size_t n) {
   auto it = in_place_.upper_bound(offset);
   while (n > 0) {
-    int fd = data_fd_.get();
+    StoreFile* file = data_file_.get();
     int64_t at = offset;
     int64_t run = static_cast<int64_t>(n);
     if (it != in_place_.begin() && std::prev(it)->second.end > offset) {
       const auto& [start, place] = *std::prev(it);
-      fd = place.fd;
+      file = place.file;
       at = place.at + (offset - start);
       run = std::min(run, place.end - offset);
     } else if (it != in_place_.end()) {
       run = std::min(run, it->first - offset);
     }
-    if (!QdbReadAt(fd, at, buf, static_cast<size_t>(run))) NotValid();
+    if (!file->ReadAt(at, buf, static_cast<size_t>(run))) NotValid();
     buf += run;
     offset += run;
     n -= static_cast<size_t>(run);
@@ -817,12 +803,12 @@ std::vector<QdbSegment> TQDB::DataSegments() const {
   int64_t pos = 0;
   for (const auto& [from, place] : in_place_) {
     if (from >= data_end_) break;
-    if (from > pos) segs.push_back({data_fd_.get(), pos, from - pos});
+    if (from > pos) segs.push_back({data_file_.get(), pos, from - pos});
     const int64_t end = std::min(place.end, data_end_);
-    segs.push_back({place.fd, place.at, end - from});
+    segs.push_back({place.file, place.at, end - from});
     pos = end;
   }
-  if (data_end_ > pos) segs.push_back({data_fd_.get(), pos, data_end_ - pos});
+  if (data_end_ > pos) segs.push_back({data_file_.get(), pos, data_end_ - pos});
   return segs;
 }
 
@@ -832,8 +818,8 @@ void TQDB::CopyInPlaceToWorkingFile() {
     for (int64_t done = 0; done < place.end - from;) {
       const size_t n = static_cast<size_t>(std::min<int64_t>(place.end - from - done, 524288));
       buf.resize(n);
-      if (!QdbReadAt(place.fd, place.at + done, buf.data(), n)) NotValid();
-      if (!QdbWriteAt(data_fd_.get(), from + done, buf.data(), n)) throw QdbFileErrorFromErrno(errno, file_name_);
+      if (!place.file->ReadAt(place.at + done, buf.data(), n)) NotValid();
+      if (!data_file_->WriteAt(from + done, buf.data(), n)) throw QdbFileErrorFromErrno(errno, file_name_);
       done += static_cast<int64_t>(n);
     }
   }
@@ -1027,17 +1013,13 @@ void TQDB::Pack() {
   if (!CheckReadOnly()) return;
   const int remembered = item_index_;
   std::string tmp;
-  try {
-    tmp = CreateUniqueFile(ExtractFilePath(data_path_), "QDB");
-  } catch (const FileError&) {
-    throw EQDBIndexError(qdb_msg::kNoTempFile);
-  }
+  std::unique_ptr<StoreFile> out = fs_->CreateUnique(ExtractFilePath(data_path_), "QDB", tmp);
+  if (!out) throw EQDBIndexError(qdb_msg::kNoTempFile);
   const size_t n = admin_.Count() + ordinary_.Count();
   // Offsets change only once the new file is complete.
   std::vector<int32_t> offsets;
   int64_t end = 0;
   try {
-    QdbFd out(OpenOrThrow(tmp, O_RDWR | O_TRUNC, tmp));
     offsets.reserve(n);
     Progress progress(*this, TProgressOrigin::poPacking, n);
     std::vector<char> buf;
@@ -1047,22 +1029,23 @@ void TQDB::Pack() {
         const TIndex& e = list->Index(i);
         buf.resize(static_cast<size_t>(e.length));
         ReadData(e.offset, buf.data(), buf.size());
-        if (!QdbWriteAt(out.get(), end, buf.data(), buf.size())) throw QdbFileErrorFromErrno(errno, file_name_);
+        if (!out->WriteAt(end, buf.data(), buf.size())) throw QdbFileErrorFromErrno(errno, file_name_);
         offsets.push_back(static_cast<int32_t>(end));
         end += e.length;
         progress.Item(++a);
       }
     }
-    if (::close(out.Release()) != 0) throw QdbFileErrorFromErrno(errno, file_name_);
-    data_fd_.Reset();
-    if (!RenamePath(tmp, data_path_)) {
+    out.reset();
+    data_file_.reset();
+    if (!fs_->Rename(tmp, data_path_)) {
       int e = errno;
       ReopenDataFile();
       throw QdbFileErrorFromErrno(e, file_name_);
     }
     progress.End();
   } catch (...) {
-    RemoveFile(tmp);
+    out.reset();
+    fs_->Remove(tmp);
     throw;
   }
   size_t k = 0;
@@ -1139,28 +1122,16 @@ void TQDB::WriteContainerNow() {
   // The rename gave the path a new file; hold the lock on that one now, and
   // read the unprotected data section from it in place. Until then the old
   // file and the old journal, still open, keep serving reads.
-  int fd = ::open(file_name_.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) == 0) container_size_ = st.st_size;
+  std::unique_ptr<StoreFile> file = fs_->Open(file_name_, false);
+  if (!file || !file->Lock(true)) return;
+  container_size_ = file->Size();
   // The new file is enciphered: what was read in place from the old one must
   // move to the working file before the old one goes.
-  if (!password_.empty()) {
-    try {
-      CopyInPlaceToWorkingFile();
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-  }
-  lock_fd_.Reset(fd);
+  if (!password_.empty()) CopyInPlaceToWorkingFile();
   in_place_.clear();
   journal_read_.reset();
-  if (password_.empty()) MapInPlace(0, data_end_, lock_fd_.get(), data_at);
+  container_ = std::move(file);
+  if (password_.empty()) MapInPlace(0, data_end_, container_.get(), data_at);
 }
 
 }  // namespace qm

@@ -182,6 +182,9 @@ class TQDB {
   int64_t JournalSize() const;
   // Lets go of the open file as a killed process would: nothing written back.
   void Abandon();
+  // The files the engine works on (set before opening; tests put a file
+  // system of their own here). The real one by default.
+  void SetFileSystem(StoreFileSystem& fs) { fs_ = &fs; }
 
   void BeginUpdate() { ++update_count_; }
   void EndUpdate();
@@ -229,7 +232,7 @@ class TQDB {
   // Reads bytes of the data section from wherever they are now.
   void ReadData(int64_t offset, char* buf, size_t n);
   // The run [from, end) of the data section is read from `fd` at `at`.
-  void MapInPlace(int64_t from, int64_t end, int fd, int64_t at);
+  void MapInPlace(int64_t from, int64_t end, StoreFile* file, int64_t at);
   // The run [from, end) was written to the working file.
   void UnmapInPlace(int64_t from, int64_t end);
   std::vector<QdbSegment> DataSegments() const;
@@ -237,8 +240,8 @@ class TQDB {
   void CopyInPlaceToWorkingFile();
   void RemoveCurrent();
   void ReplayJournal();
-  // `journal_fd` >= 0: bodies are read in place from the journal there.
-  void ApplyJournalRecord(const JournalRecord& record, int journal_fd);
+  // With `journal`, bodies are read in place from it.
+  void ApplyJournalRecord(const JournalRecord& record, StoreFile* journal);
   // Writes the change to the journal (when on) before it is made.
   bool Journaling() const { return journaled_ && !journal_paused_ && !read_only_; }
   void JournalChange(JournalOp op, const TKey& key, std::string_view data);
@@ -280,8 +283,9 @@ class TQDB {
   TCacheList cache_{65536};
 
   std::string data_path_, index_path_;
-  QdbFd data_fd_;
-  QdbFd lock_fd_;  // the mailbox file, locked while open
+  StoreFileSystem* fs_ = &RealStoreFileSystem();
+  std::unique_ptr<StoreFile> data_file_;
+  std::unique_ptr<StoreFile> container_;  // the mailbox file, locked while open
   int64_t data_end_ = 0;
   // Runs of the data section read in place, by their start: the data section
   // of an unprotected mailbox file (it does not change while open) and
@@ -289,7 +293,7 @@ class TQDB {
   // is in the working file, which holds what was written since.
   struct InPlace {
     int64_t end;
-    int fd;
+    StoreFile* file;
     int64_t at;
   };
   std::map<int64_t, InPlace> in_place_;
