@@ -89,6 +89,7 @@ int main() {
     TQDB db;
     db.SetJournaled(true);
     db.SetFileName(box);
+    JournalSyncDeferral setup;  // only the open is measured here
     for (int n = kMarks; n < 10000; ++n) {
       db.FindKey(keys[picks[n % kMarks]]);
       db.Change(Marked(db.Get()));
@@ -97,7 +98,7 @@ int main() {
   }
   const std::string journal = ReadFileBytes(JournalPathFor(box));
   double with_journal = 1e30, without = 1e30;
-  for (int r = 0; r < 3; ++r) {
+  for (int r = 0; r < 5; ++r) {
     WriteFileAtomically(JournalPathFor(box), journal);
     // The journal belongs to the file as it was: same file, untouched.
     double t0 = Now();

@@ -130,6 +130,7 @@ JournalContents ReadJournal(StoreFileSystem& fs, const std::string& path, uint64
   out.status = GetLE(header + 4, 8) == tag ? JournalContents::kOk : JournalContents::kForeign;
   int64_t pos = kHeaderSize;
   BlockReader reader(*file, size, path);
+  out.records.reserve(static_cast<size_t>(std::min<int64_t>((size - pos) / 32, 1 << 20)));
   while (size - pos >= 8) {
     const char* head = reader.At(pos, 8);
     const uint64_t n = GetLE(head, 4);

@@ -755,6 +755,25 @@ void TQDB::Change(std::string_view data) {
 
 void TQDB::MapInPlace(int64_t from, int64_t end, StoreFile* file, int64_t at) {
   if (end <= from) return;
+  // Replaying many marks: a run inside one run (or the same run again) is
+  // split or taken over where it lies, without a search per piece.
+  auto it = in_place_.upper_bound(from);
+  if (it != in_place_.begin()) {
+    auto hit = std::prev(it);
+    const int64_t start = hit->first;
+    const InPlace run = hit->second;
+    if (run.end >= end) {
+      if (start == from && run.end == end) {
+        hit->second = InPlace{end, file, at};
+        return;
+      }
+      if (start < from) hit->second.end = from;
+      else in_place_.erase(hit);
+      auto placed = in_place_.emplace_hint(it, from, InPlace{end, file, at});
+      if (run.end > end) in_place_.emplace_hint(std::next(placed), end, InPlace{run.end, run.file, run.at + (end - start)});
+      return;
+    }
+  }
   UnmapInPlace(from, end);
   in_place_[from] = InPlace{end, file, at};
 }
