@@ -114,7 +114,14 @@ class BlockReader {
 
 JournalContents ReadJournal(StoreFileSystem& fs, const std::string& path, uint64_t tag, bool keep_bodies) {
   JournalContents out;
-  if (!fs.Exists(path)) return out;
+  ScanJournal(fs, path, tag, keep_bodies, out, [&out](JournalRecord&& r) { out.records.push_back(std::move(r)); });
+  return out;
+}
+
+void ScanJournal(StoreFileSystem& fs, const std::string& path, uint64_t tag, bool keep_bodies, JournalContents& out,
+                 const std::function<void(JournalRecord&&)>& each) {
+  out = JournalContents();
+  if (!fs.Exists(path)) return;
   std::unique_ptr<StoreFile> file = fs.Open(path, false);
   if (!file) Fail(path);
   const int64_t size = file->Size();
@@ -125,12 +132,12 @@ JournalContents ReadJournal(StoreFileSystem& fs, const std::string& path, uint64
       GetLE(header + 12, 4) != Crc32c(header, 12)) {
     out.status = JournalContents::kBadHeader;
     out.dropped_bytes = size;
-    return out;
+    return;
   }
   out.status = GetLE(header + 4, 8) == tag ? JournalContents::kOk : JournalContents::kForeign;
   int64_t pos = kHeaderSize;
   BlockReader reader(*file, size, path);
-  out.records.reserve(static_cast<size_t>(std::min<int64_t>((size - pos) / 32, 1 << 20)));
+  JournalRecord r;
   while (size - pos >= 8) {
     const char* head = reader.At(pos, 8);
     const uint64_t n = GetLE(head, 4);
@@ -141,19 +148,19 @@ JournalContents ReadJournal(StoreFileSystem& fs, const std::string& path, uint64
     const uint8_t op = static_cast<uint8_t>(payload[0]);
     const size_t key_len = static_cast<uint8_t>(payload[1]);
     if (op < 1 || op > 5 || 2 + key_len > n) break;
-    JournalRecord r;
     r.op = static_cast<JournalOp>(op);
     r.key.assign(payload + 2, key_len);
     r.body_at = pos + 8 + 2 + static_cast<int64_t>(key_len);
     r.body_size = static_cast<int64_t>(n - 2 - key_len);
     if (keep_bodies || r.op == JournalOp::Checkpoint || r.op == JournalOp::Patch)
       r.body.assign(payload + 2 + key_len, n - 2 - key_len);
-    out.records.push_back(std::move(r));
+    else
+      r.body.clear();
     pos += 8 + static_cast<int64_t>(n);
+    each(std::move(r));
   }
   out.valid_length = pos;
   out.dropped_bytes = size - pos;
-  return out;
 }
 
 std::string SetJournalAside(StoreFileSystem& fs, const std::string& path) {

@@ -19,6 +19,7 @@
 // records are read all the same, to look for a checkpoint).
 // File errors raise EQDBFileError.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,6 +73,11 @@ JournalRecord CheckpointRecord(uint64_t tag);
 // into the records; the others are checked and left in the file.
 JournalContents ReadJournal(StoreFileSystem& fs, const std::string& path, uint64_t tag,
                             bool keep_bodies = true);
+
+// The same, handing each record on as it is read (the contents keep none);
+// the status is set before the first one.
+void ScanJournal(StoreFileSystem& fs, const std::string& path, uint64_t tag, bool keep_bodies, JournalContents& out,
+                 const std::function<void(JournalRecord&&)>& each);
 
 // Renames a journal that must not be applied out of the way; returns its new
 // name (for the report).

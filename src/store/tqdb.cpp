@@ -229,14 +229,20 @@ void TQDB::ReplayJournal() {
   // Without a descriptor of its own the file system's reads would cost too
   // much one by one: the bodies are copied then.
   if (in_place && in_place->Descriptor() < 0) in_place.reset();
-  JournalContents c = ReadJournal(fs, path, container_tag_, !in_place);
-  if (c.status == JournalContents::kMissing) return;
-  if (c.status == JournalContents::kOk) {
-    journal_paused_ = true;
-    ++update_count_;
-    size_t skipped = 0;
-    std::string first_error;
-    for (const JournalRecord& r : c.records) {
+  // Records are applied as they are read; of a journal that is not this
+  // file's, only the last one is kept (it may be a checkpoint).
+  JournalContents c;
+  JournalRecord last;
+  size_t skipped = 0;
+  std::string first_error;
+  journal_paused_ = true;
+  ++update_count_;
+  try {
+    ScanJournal(fs, path, container_tag_, !in_place, c, [&](JournalRecord&& r) {
+      if (c.status != JournalContents::kOk) {
+        last = std::move(r);
+        return;
+      }
       try {
         ApplyJournalRecord(r, in_place.get());
       } catch (const std::exception& e) {
@@ -244,9 +250,16 @@ void TQDB::ReplayJournal() {
         // the mailbox.
         if (skipped++ == 0) first_error = e.what();
       }
-    }
+    });
+  } catch (...) {
     journal_paused_ = false;
     --update_count_;
+    throw;
+  }
+  journal_paused_ = false;
+  --update_count_;
+  if (c.status == JournalContents::kMissing) return;
+  if (c.status == JournalContents::kOk) {
     if (skipped > 0)
       ReportError(std::to_string(skipped) + " change(s) in the journal of the mailbox " + file_name_ +
                   " could not be applied and were left out: " + first_error);
@@ -262,8 +275,7 @@ void TQDB::ReplayJournal() {
   in_place.reset();
   if (read_only_) return;
   // Written into the mailbox file just before the process ended.
-  if (c.status == JournalContents::kForeign && !c.records.empty() &&
-      CheckpointTag(c.records.back()) == container_tag_) {
+  if (c.status == JournalContents::kForeign && CheckpointTag(last) == container_tag_) {
     fs.Remove(path);
     return;
   }
