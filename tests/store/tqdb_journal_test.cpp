@@ -25,6 +25,16 @@ class TqdbJournalTest : public ::testing::Test {
     db.OnDemandPassword = [password](TQDB&, TPassword& pw) { pw = password; };
     db.SetFileName(Path());
   }
+  // The mailbox file holds item "1", the journal beside it item "2".
+  void FileAndJournal(const std::string& in_file, const std::string& in_journal) {
+    TQDB db;
+    db.SetFileName(Path());
+    db.Add(in_file, "1");
+    db.SetFileName("");
+    Open(db);
+    db.Add(in_journal, "2");
+    db.Abandon();
+  }
   static std::vector<std::string> Bodies(TQDB& db) {
     std::vector<std::string> out;
     for (int i = 0; i < db.Count(); ++i) {
@@ -109,15 +119,7 @@ TEST_F(TqdbJournalTest, ProtectedMailboxesJournalEnciphered) {
 }
 
 TEST_F(TqdbJournalTest, AJournalOfAnotherFileIsSetAsideWithAReport) {
-  {
-    TQDB db;
-    db.SetFileName(Path());
-    db.Add("one", "1");
-    db.SetFileName("");
-    Open(db);
-    db.Add("two", "2");
-    db.Abandon();
-  }
+  FileAndJournal("one", "two");
   // Another program puts its own copy of the mailbox file in place.
   const std::string copy = ReadFileBytes(Path());
   ASSERT_TRUE(RemoveFile(Path()));
@@ -268,15 +270,7 @@ TEST_F(TqdbJournalTest, AShortChangeIsJournaledAsItsBytes) {
 // and of an item that is not there) is left out with a report naming the
 // mailbox; the records around it are applied and the mailbox opens.
 TEST_F(TqdbJournalTest, ARecordThatCannotBeAppliedIsLeftOutWithAReport) {
-  {
-    TQDB db;
-    db.SetFileName(Path());
-    db.Add("short", "1");
-    db.SetFileName("");
-    Open(db);
-    db.Add("two", "2");
-    db.Abandon();
-  }
+  FileAndJournal("short", "two");
   {
     JournalContents c = ReadJournal(RealStoreFileSystem(), Journal(), 0);
     auto w = JournalWriter::Continue(RealStoreFileSystem(), Journal(), c.valid_length);
