@@ -71,17 +71,50 @@ int main() {
     for (int i = 0; i < kMessages; ++i) db.Add(bodies[i], keys[i]);
     db.SetFileName("");
   }
-  double ours;
+  // The peer's copy of the same messages.
+  const std::string sql_path = dir + "box.sqlite";
+  sqlite3* sql = nullptr;
+  Check(sqlite3_open(sql_path.c_str(), &sql), sql);
+  Exec(sql, "PRAGMA journal_mode=WAL");
+  Exec(sql, "PRAGMA synchronous=FULL");
+  Exec(sql, "CREATE TABLE msgs (key TEXT PRIMARY KEY, body BLOB, read INTEGER)");
+  Exec(sql, "BEGIN");
+  sqlite3_stmt* ins = nullptr;
+  Check(sqlite3_prepare_v2(sql, "INSERT INTO msgs VALUES (?, ?, 0)", -1, &ins, nullptr), sql);
+  for (int i = 0; i < kMessages; ++i) {
+    sqlite3_bind_text(ins, 1, keys[i].c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_blob(ins, 2, bodies[i].data(), static_cast<int>(bodies[i].size()), SQLITE_STATIC);
+    Check(sqlite3_step(ins), sql, SQLITE_DONE);
+    sqlite3_reset(ins);
+  }
+  sqlite3_finalize(ins);
+  Exec(sql, "COMMIT");
+  Exec(sql, "PRAGMA wal_checkpoint(TRUNCATE)");
+  sqlite3_stmt* upd = nullptr;
+  Check(sqlite3_prepare_v2(sql, "UPDATE msgs SET read = 1 - read WHERE key = ?", -1, &upd, nullptr), sql);
+  // The two take turns, a tenth of the marks at a time, so that a disk
+  // busy with other work slows both alike.
+  double ours = 0, peer = 0;
   {
     TQDB db;
     db.SetJournaled(true);
     db.SetFileName(box);
-    const double t0 = Now();
-    for (int i : picks) {
-      db.FindKey(keys[i]);
-      db.Change(Marked(db.Get()));
+    for (int chunk = 0; chunk < 10; ++chunk) {
+      const int from = chunk * kMarks / 10, to = (chunk + 1) * kMarks / 10;
+      double t0 = Now();
+      for (int n = from; n < to; ++n) {
+        db.FindKey(keys[picks[n]]);
+        db.Change(Marked(db.Get()));
+      }
+      ours += Now() - t0;
+      t0 = Now();
+      for (int n = from; n < to; ++n) {
+        sqlite3_bind_text(upd, 1, keys[picks[n]].c_str(), -1, SQLITE_STATIC);
+        Check(sqlite3_step(upd), sql, SQLITE_DONE);
+        sqlite3_reset(upd);
+      }
+      peer += Now() - t0;
     }
-    ours = Now() - t0;
     db.Abandon();  // leaves the journal of kMarks records
   }
   // Opening with the journal (its records made 10,000).
@@ -144,34 +177,6 @@ int main() {
   }
   const int64_t ours_add_bytes = BytesWritten() - before;
 
-  // --- SQLite -----------------------------------------------------------
-  const std::string sql_path = dir + "box.sqlite";
-  sqlite3* sql = nullptr;
-  Check(sqlite3_open(sql_path.c_str(), &sql), sql);
-  Exec(sql, "PRAGMA journal_mode=WAL");
-  Exec(sql, "PRAGMA synchronous=FULL");
-  Exec(sql, "CREATE TABLE msgs (key TEXT PRIMARY KEY, body BLOB, read INTEGER)");
-  Exec(sql, "BEGIN");
-  sqlite3_stmt* ins = nullptr;
-  Check(sqlite3_prepare_v2(sql, "INSERT INTO msgs VALUES (?, ?, 0)", -1, &ins, nullptr), sql);
-  for (int i = 0; i < kMessages; ++i) {
-    sqlite3_bind_text(ins, 1, keys[i].c_str(), -1, SQLITE_STATIC);
-    sqlite3_bind_blob(ins, 2, bodies[i].data(), static_cast<int>(bodies[i].size()), SQLITE_STATIC);
-    Check(sqlite3_step(ins), sql, SQLITE_DONE);
-    sqlite3_reset(ins);
-  }
-  sqlite3_finalize(ins);
-  Exec(sql, "COMMIT");
-  Exec(sql, "PRAGMA wal_checkpoint(TRUNCATE)");
-  sqlite3_stmt* upd = nullptr;
-  Check(sqlite3_prepare_v2(sql, "UPDATE msgs SET read = 1 - read WHERE key = ?", -1, &upd, nullptr), sql);
-  const double t0 = Now();
-  for (int i : picks) {
-    sqlite3_bind_text(upd, 1, keys[i].c_str(), -1, SQLITE_STATIC);
-    Check(sqlite3_step(upd), sql, SQLITE_DONE);
-    sqlite3_reset(upd);
-  }
-  const double peer = Now() - t0;
   before = BytesWritten();
   sqlite3_bind_text(upd, 1, keys[7].c_str(), -1, SQLITE_STATIC);
   Check(sqlite3_step(upd), sql, SQLITE_DONE);
