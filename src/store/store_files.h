@@ -19,8 +19,8 @@ class StoreFile {
   virtual bool Truncate(int64_t size) = 0;
   // The file's data reach the disk (fdatasync).
   virtual bool Sync() = 0;
-  // The operating system's descriptor, for reading in place and copying in
-  // the kernel; -1 when the file has none (its bytes then go through ReadAt).
+  // The operating system's descriptor, for copying in the kernel; -1 when
+  // the file has none (its bytes then go through ReadAt).
   virtual int Descriptor() const { return -1; }
   // Takes the advisory lock without waiting; false (EBUSY) when another
   // holder has it.

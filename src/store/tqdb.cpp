@@ -226,9 +226,6 @@ void TQDB::ReplayJournal() {
   // Bodies of an unprotected mailbox are read where they lie in the journal;
   // a protected one's are enciphered there and go to the working file.
   std::unique_ptr<StoreFile> in_place = journal_password_.empty() ? fs.Open(path, false) : nullptr;
-  // Without a descriptor of its own the file system's reads would cost too
-  // much one by one: the bodies are copied then.
-  if (in_place && in_place->Descriptor() < 0) in_place.reset();
   // Records are applied as they are read; of a journal that is not this
   // file's, only the last one is kept (it may be a checkpoint).
   JournalContents c;

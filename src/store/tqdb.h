@@ -3,8 +3,8 @@
 // memory as a sorted key list, appends item bodies to a data working file,
 // caches recently read bodies and writes the whole container back at close
 // (or at Flush); with the journal on, only once the journal has grown past
-// its limit, at Pack and Compress, or at a password change. One engine is used by one thread at a time; the caller
-// serialises access. Engines share no state, so separate engines may run on
+// its limit, after Pack and Compress, or at a password change. One engine is
+// used by one thread at a time; the caller serialises access. Engines share no state, so separate engines may run on
 // separate threads.
 //
 // Item operations raise EQDBNoFile while no file is open and the other
@@ -231,7 +231,7 @@ class TQDB {
   std::string ReadBody(const TIndex& index);
   // Reads bytes of the data section from wherever they are now.
   void ReadData(int64_t offset, char* buf, size_t n);
-  // The run [from, end) of the data section is read from `fd` at `at`.
+  // The run [from, end) of the data section is read from `file` at `at`.
   void MapInPlace(int64_t from, int64_t end, StoreFile* file, int64_t at);
   // The run [from, end) was written to the working file.
   void UnmapInPlace(int64_t from, int64_t end);
@@ -242,8 +242,8 @@ class TQDB {
   void ReplayJournal();
   // With `journal`, bodies are read in place from it.
   void ApplyJournalRecord(const JournalRecord& record, StoreFile* journal);
-  // Writes the change to the journal (when on) before it is made.
   bool Journaling() const { return journaled_ && !journal_paused_ && !read_only_; }
+  // Writes the change to the journal (when on) before it is made.
   void JournalChange(JournalOp op, const TKey& key, std::string_view data);
   void Journal(const JournalRecord& record);
   // True when the journal holds every change the mailbox file lacks and is
@@ -308,7 +308,9 @@ class TQDB {
   uint64_t container_tag_ = 0;   // identifies the mailbox file the journal follows
   int64_t journal_on_disk_ = -1; // valid length of a journal found at open, else -1
   std::unique_ptr<JournalWriter> journal_;
-  bool rewrite_due_ = false;     // packed: the mailbox file is written at the next close
+  // Packed, or a password to be set on a plain file: the mailbox file is
+  // written at the next Flush or close whatever the journal holds.
+  bool rewrite_due_ = false;
   int64_t container_size_ = 0;
   int64_t journal_floor_ = int64_t(8) << 20;
   int64_t journal_ceiling_ = int64_t(64) << 20;

@@ -19,6 +19,8 @@ namespace {
 
 using Items = std::map<std::string, std::string>;
 
+constexpr int kRounds = 200;
+
 struct Box {
   std::string path;
   std::string password;
@@ -66,7 +68,7 @@ TEST(TqdbPowerCutTest, EveryChangeThatReturnedOutlivesThePowerCut) {
   const uint32_t seed = std::random_device{}();
   std::mt19937 rng(seed);
   int cuts = 0;
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round));
     PowerCutFileSystem fs;
     // Now and then a limit so small that the journal folds into the file.
@@ -152,7 +154,7 @@ TEST(TqdbPowerCutTest, EveryChangeThatReturnedOutlivesThePowerCut) {
     }
     ASSERT_TRUE(errors.messages().empty()) << errors.messages()[0];
   }
-  EXPECT_EQ(cuts, 60);
+  EXPECT_EQ(cuts, kRounds);
 }
 
 }  // namespace
