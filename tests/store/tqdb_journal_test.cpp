@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <map>
+#include <random>
+
 #include "platform/file_system.h"
 #include "store/qdb_container.h"
 #include "store/qdb_journal.h"
@@ -287,6 +290,64 @@ TEST_F(TqdbJournalTest, ARecordThatCannotBeAppliedIsLeftOutWithAReport) {
                                         0),
             0u)
       << errors_.messages()[0];
+}
+
+// A long journal of marks, adds, changes and deletes reads back as it was
+// written, read in place from the journal.
+TEST_F(TqdbJournalTest, ALongJournalReplaysAsWritten) {
+  std::mt19937 rng(11);
+  std::map<std::string, std::string> want;
+  {
+    TQDB db;
+    db.SetFileName(Path());
+    for (int i = 0; i < 200; ++i) {
+      const std::string key = std::to_string(i);
+      want[key] = std::string(100 + i, static_cast<char>('a' + i % 26));
+      db.Add(want[key], key);
+    }
+    db.SetFileName("");
+  }
+  {
+    TQDB db;
+    Open(db);
+    JournalSyncDeferral quick;
+    for (int n = 0; n < 3000; ++n) {
+      auto it = std::next(want.begin(), static_cast<long>(rng() % want.size()));
+      // Marks and changes, then adds and deletes that move keys, then marks.
+      const bool moves = n >= 1000 && n < 1200;
+      const int what = moves ? static_cast<int>(rng() % 2) : 2 + static_cast<int>(rng() % 10);
+      if (what == 0) {
+        const std::string key = "n" + std::to_string(n);
+        want[key] = std::string(80 + n % 50, 'n');
+        db.Add(want[key], key);
+        continue;
+      }
+      ASSERT_TRUE(db.FindKey(it->first));
+      if (what == 1) {
+        db.Delete();
+        want.erase(it);
+      } else if (what == 2) {
+        it->second += "longer";
+        db.Change(it->second);
+      } else {
+        it->second[rng() % it->second.size()] ^= 0x20;
+        db.Change(it->second);
+      }
+    }
+    db.Flush();
+    db.Abandon();
+  }
+  ASSERT_TRUE(FileExists(Journal()));
+  TQDB db;
+  Open(db);
+  db.SetCacheSize(0);
+  std::map<std::string, std::string> got;
+  for (int i = 0; i < db.Count(); ++i) {
+    db.GoTo(i);
+    got[db.Key()] = db.Get();
+  }
+  EXPECT_TRUE(got == want) << got.size() << " items, " << want.size() << " written";
+  EXPECT_TRUE(errors_.messages().empty());
 }
 
 }  // namespace
