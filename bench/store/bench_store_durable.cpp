@@ -5,7 +5,8 @@
 //   - opening the mailbox with a 10,000-record journal against opening it
 //     without one;
 //   - bytes written (/proc/self/io) by marking one message and leaving the
-//     mailbox, ours against SQLite's.
+//     mailbox, and by adding one message and leaving it (as a fetch does: the
+//     add, a flush, the close), ours against SQLite's.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -70,17 +71,50 @@ int main() {
     for (int i = 0; i < kMessages; ++i) db.Add(bodies[i], keys[i]);
     db.SetFileName("");
   }
-  double ours;
+  // The peer's copy of the same messages.
+  const std::string sql_path = dir + "box.sqlite";
+  sqlite3* sql = nullptr;
+  Check(sqlite3_open(sql_path.c_str(), &sql), sql);
+  Exec(sql, "PRAGMA journal_mode=WAL");
+  Exec(sql, "PRAGMA synchronous=FULL");
+  Exec(sql, "CREATE TABLE msgs (key TEXT PRIMARY KEY, body BLOB, read INTEGER)");
+  Exec(sql, "BEGIN");
+  sqlite3_stmt* ins = nullptr;
+  Check(sqlite3_prepare_v2(sql, "INSERT INTO msgs VALUES (?, ?, 0)", -1, &ins, nullptr), sql);
+  for (int i = 0; i < kMessages; ++i) {
+    sqlite3_bind_text(ins, 1, keys[i].c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_blob(ins, 2, bodies[i].data(), static_cast<int>(bodies[i].size()), SQLITE_STATIC);
+    Check(sqlite3_step(ins), sql, SQLITE_DONE);
+    sqlite3_reset(ins);
+  }
+  sqlite3_finalize(ins);
+  Exec(sql, "COMMIT");
+  Exec(sql, "PRAGMA wal_checkpoint(TRUNCATE)");
+  sqlite3_stmt* upd = nullptr;
+  Check(sqlite3_prepare_v2(sql, "UPDATE msgs SET read = 1 - read WHERE key = ?", -1, &upd, nullptr), sql);
+  // The two take turns, a tenth of the marks at a time, so that a disk
+  // busy with other work slows both alike.
+  double ours = 0, peer = 0;
   {
     TQDB db;
     db.SetJournaled(true);
     db.SetFileName(box);
-    const double t0 = Now();
-    for (int i : picks) {
-      db.FindKey(keys[i]);
-      db.Change(Marked(db.Get()));
+    for (int chunk = 0; chunk < 10; ++chunk) {
+      const int from = chunk * kMarks / 10, to = (chunk + 1) * kMarks / 10;
+      double t0 = Now();
+      for (int n = from; n < to; ++n) {
+        db.FindKey(keys[picks[n]]);
+        db.Change(Marked(db.Get()));
+      }
+      ours += Now() - t0;
+      t0 = Now();
+      for (int n = from; n < to; ++n) {
+        sqlite3_bind_text(upd, 1, keys[picks[n]].c_str(), -1, SQLITE_STATIC);
+        Check(sqlite3_step(upd), sql, SQLITE_DONE);
+        sqlite3_reset(upd);
+      }
+      peer += Now() - t0;
     }
-    ours = Now() - t0;
     db.Abandon();  // leaves the journal of kMarks records
   }
   // Opening with the journal (its records made 10,000).
@@ -88,6 +122,7 @@ int main() {
     TQDB db;
     db.SetJournaled(true);
     db.SetFileName(box);
+    JournalSyncDeferral setup;  // only the open is measured here
     for (int n = kMarks; n < 10000; ++n) {
       db.FindKey(keys[picks[n % kMarks]]);
       db.Change(Marked(db.Get()));
@@ -96,7 +131,7 @@ int main() {
   }
   const std::string journal = ReadFileBytes(JournalPathFor(box));
   double with_journal = 1e30, without = 1e30;
-  for (int r = 0; r < 3; ++r) {
+  for (int r = 0; r < 5; ++r) {
     WriteFileAtomically(JournalPathFor(box), journal);
     // The journal belongs to the file as it was: same file, untouched.
     double t0 = Now();
@@ -127,41 +162,37 @@ int main() {
     db.SetFileName("");
   }
   const int64_t ours_bytes = BytesWritten() - before;
+  const std::string fetched = MailMessage(rng, 6000);
+  before = BytesWritten();
+  {
+    TQDB db;
+    db.SetJournaled(true);
+    db.SetFileName(box);
+    {
+      JournalSyncDeferral fetch;
+      db.Add(fetched, "fetched");
+    }
+    db.Flush();
+    db.SetFileName("");
+  }
+  const int64_t ours_add_bytes = BytesWritten() - before;
 
-  // --- SQLite -----------------------------------------------------------
-  const std::string sql_path = dir + "box.sqlite";
-  sqlite3* sql = nullptr;
-  Check(sqlite3_open(sql_path.c_str(), &sql), sql);
-  Exec(sql, "PRAGMA journal_mode=WAL");
-  Exec(sql, "PRAGMA synchronous=FULL");
-  Exec(sql, "CREATE TABLE msgs (key TEXT PRIMARY KEY, body BLOB, read INTEGER)");
-  Exec(sql, "BEGIN");
-  sqlite3_stmt* ins = nullptr;
-  Check(sqlite3_prepare_v2(sql, "INSERT INTO msgs VALUES (?, ?, 0)", -1, &ins, nullptr), sql);
-  for (int i = 0; i < kMessages; ++i) {
-    sqlite3_bind_text(ins, 1, keys[i].c_str(), -1, SQLITE_STATIC);
-    sqlite3_bind_blob(ins, 2, bodies[i].data(), static_cast<int>(bodies[i].size()), SQLITE_STATIC);
-    Check(sqlite3_step(ins), sql, SQLITE_DONE);
-    sqlite3_reset(ins);
-  }
-  sqlite3_finalize(ins);
-  Exec(sql, "COMMIT");
-  Exec(sql, "PRAGMA wal_checkpoint(TRUNCATE)");
-  sqlite3_stmt* upd = nullptr;
-  Check(sqlite3_prepare_v2(sql, "UPDATE msgs SET read = 1 - read WHERE key = ?", -1, &upd, nullptr), sql);
-  const double t0 = Now();
-  for (int i : picks) {
-    sqlite3_bind_text(upd, 1, keys[i].c_str(), -1, SQLITE_STATIC);
-    Check(sqlite3_step(upd), sql, SQLITE_DONE);
-    sqlite3_reset(upd);
-  }
-  const double peer = Now() - t0;
   before = BytesWritten();
   sqlite3_bind_text(upd, 1, keys[7].c_str(), -1, SQLITE_STATIC);
   Check(sqlite3_step(upd), sql, SQLITE_DONE);
   sqlite3_finalize(upd);
   sqlite3_close(sql);
   const int64_t peer_bytes = BytesWritten() - before;
+  before = BytesWritten();
+  Check(sqlite3_open(sql_path.c_str(), &sql), sql);
+  Exec(sql, "PRAGMA synchronous=FULL");
+  Check(sqlite3_prepare_v2(sql, "INSERT INTO msgs VALUES (?, ?, 0)", -1, &ins, nullptr), sql);
+  sqlite3_bind_text(ins, 1, "fetched", -1, SQLITE_STATIC);
+  sqlite3_bind_blob(ins, 2, fetched.data(), static_cast<int>(fetched.size()), SQLITE_STATIC);
+  Check(sqlite3_step(ins), sql, SQLITE_DONE);
+  sqlite3_finalize(ins);
+  sqlite3_close(sql);
+  const int64_t peer_add_bytes = BytesWritten() - before;
 
   BenchLine("durable mark x1000 (25k mailbox)", ours, peer, "SQLite WAL FULL", "s", peer / ours, ">=1.0");
   BenchLine("open with 10k-record journal", with_journal, without, "same without journal", "s",
@@ -169,6 +200,10 @@ int main() {
   BenchLine("bytes written: mark one, leave", static_cast<double>(ours_bytes) / 1e6,
             static_cast<double>(peer_bytes) / 1e6, "SQLite WAL FULL", "MB",
             static_cast<double>(peer_bytes) / std::max<double>(1, static_cast<double>(ours_bytes)), "ours<1MB");
+  BenchLine("bytes written: add one, leave", static_cast<double>(ours_add_bytes) / 1e6,
+            static_cast<double>(peer_add_bytes) / 1e6, "SQLite WAL FULL", "MB",
+            static_cast<double>(peer_add_bytes) / std::max<double>(1, static_cast<double>(ours_add_bytes)),
+            "ours<1MB+msg");
   RemoveDirectoryTree(dir);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "store/folder_tree.h"
 #include "store/folder_tree_scan.h"
 #include "store/mailbox_stats.h"
+#include "store/qdb_journal.h"
 #include "store/message_store.h"
 #include "store/ref_list.h"
 #include "store/store_lock.h"
@@ -265,6 +266,8 @@ bool EmptyMailbox(cFolderNode* node, bool ask) {
         Report("Cannot delete " + path + ": " + std::strerror(errno), kWhereEmpty);
         ok = false;
       }
+      // Changes kept in the journal belong to the file just removed.
+      if (ok) RemoveFile(JournalPathFor(path));
       if (ok) ok = CreateEmptyMailbox(path);
     }
   } catch (const std::exception& e) {

@@ -19,6 +19,11 @@ bool TCacheList::Lookup(const std::string& key, std::string& out) {
   return true;
 }
 
+const std::string* TCacheList::Peek(const std::string& key) const {
+  auto it = entries_.find(key);
+  return it == entries_.end() ? nullptr : &it->second.data;
+}
+
 void TCacheList::Offer(const std::string& key, std::string_view data) {
   int64_t size = static_cast<int64_t>(data.size());
   if (size >= limit_) return;

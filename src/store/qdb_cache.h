@@ -21,6 +21,8 @@ class TCacheList {
   // Takes a copy when it is smaller than the limit, evicting old entries to
   // make room; an already cached key keeps its entry.
   void Offer(const std::string& key, std::string_view data);
+  // The cached bytes, or null; counts no lookup and keeps the entry's age.
+  const std::string* Peek(const std::string& key) const;
   void Remove(const std::string& key);
   void Clear();
 

@@ -35,19 +35,21 @@ int32_t GetInt32(const char* p) {
   throw EQDBFileError(FormatQdbMessage(qdb_msg::kNotValid, path));
 }
 
-// Copies the segments in order to out@to in cipher-sized chunks, applying the
-// keystream to each chunk of the section when a key is given.
 // Plain bytes are copied inside the kernel; false when it cannot do that for
 // these files (the caller then copies through a buffer).
-bool CopyPlainInKernel(const std::vector<QdbSegment>& segs, int out, int64_t to, const std::string& in_name,
+bool CopyPlainInKernel(const std::vector<QdbSegment>& segs, StoreFile& out, int64_t to, const std::string& in_name,
                        const std::string& out_name) {
+  if (out.Descriptor() < 0) return false;
+  for (const auto& seg : segs)
+    if (seg.file->Descriptor() < 0) return false;
   int64_t dst = to;
   for (const auto& seg : segs) {
     off64_t src = seg.from;
     int64_t left = seg.length;
     while (left > 0) {
       off64_t d = dst;
-      ssize_t r = ::copy_file_range(seg.fd, &src, out, &d, static_cast<size_t>(left), 0);
+      ssize_t r =
+          ::copy_file_range(seg.file->Descriptor(), &src, out.Descriptor(), &d, static_cast<size_t>(left), 0);
       if (r < 0) {
         if (errno == EINTR) continue;
         if ((errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) && dst == to) return false;
@@ -61,7 +63,9 @@ bool CopyPlainInKernel(const std::vector<QdbSegment>& segs, int out, int64_t to,
   return true;
 }
 
-void CopySection(const std::vector<QdbSegment>& segs, int out, int64_t to, const QdbKey* key,
+// Copies the segments in order to out@to in cipher-sized chunks, applying the
+// keystream to each chunk of the section when a key is given.
+void CopySection(const std::vector<QdbSegment>& segs, StoreFile& out, int64_t to, const QdbKey* key,
                  const std::string& in_name, const std::string& out_name) {
   if (!key && CopyPlainInKernel(segs, out, to, in_name, out_name)) return;
   int64_t n = 0;
@@ -79,7 +83,8 @@ void CopySection(const std::vector<QdbSegment>& segs, int out, int64_t to, const
         in_seg = 0;
       }
       size_t take = static_cast<size_t>(std::min<int64_t>(segs[seg].length - in_seg, int64_t(len - filled)));
-      if (!QdbReadAt(segs[seg].fd, segs[seg].from + in_seg, buf.data() + filled, take)) {
+      errno = 0;
+      if (!segs[seg].file->ReadAt(segs[seg].from + in_seg, buf.data() + filled, take)) {
         if (errno == 0) NotValid(in_name);
         throw QdbFileErrorFromErrno(errno, in_name);
       }
@@ -87,14 +92,14 @@ void CopySection(const std::vector<QdbSegment>& segs, int out, int64_t to, const
       in_seg += static_cast<int64_t>(take);
     }
     if (key) ApplyKeystream(buf.data(), len, *key);
-    if (!QdbWriteAt(out, to + done, buf.data(), len)) throw QdbFileErrorFromErrno(errno, out_name);
+    if (!out.WriteAt(to + done, buf.data(), len)) throw QdbFileErrorFromErrno(errno, out_name);
     done += static_cast<int64_t>(len);
   }
 }
 
-void CopySection(int in, int64_t from, int out, int64_t to, int64_t n, const QdbKey* key,
+void CopySection(StoreFile& in, int64_t from, StoreFile& out, int64_t to, int64_t n, const QdbKey* key,
                  const std::string& in_name, const std::string& out_name) {
-  CopySection(std::vector<QdbSegment>{{in, from, n}}, out, to, key, in_name, out_name);
+  CopySection(std::vector<QdbSegment>{{&in, from, n}}, out, to, key, in_name, out_name);
 }
 
 }  // namespace
@@ -146,19 +151,18 @@ bool QdbWriteAt(int fd, int64_t offset, const void* buf, size_t n) {
   return true;
 }
 
-QdbSections ReadQdbContainer(int in, const std::string& path, std::string& password,
-                             const QdbPasswordSource& ask, int data_fd, int index_fd,
+QdbSections ReadQdbContainer(StoreFile& in, const std::string& path, std::string& password,
+                             const QdbPasswordSource& ask, StoreFile& data, StoreFile* index,
                              bool leave_plain_data) {
-  struct stat st;
-  if (::fstat(in, &st) != 0) throw QdbFileErrorFromErrno(errno, path);
-  const int64_t size = st.st_size;
+  const int64_t size = in.Size();
+  if (size < 0) throw QdbFileErrorFromErrno(errno, path);
   char head[4];
-  if (size < 4 || !QdbReadAt(in, 0, head, 4) || std::memcmp(head, kFileMagic, 4) != 0) NotValid(path);
+  if (size < 4 || !in.ReadAt(0, head, 4) || std::memcmp(head, kFileMagic, 4) != 0) NotValid(path);
   int64_t pos = 4;
   std::optional<QdbKey> key;
-  if (size >= pos + 4 && QdbReadAt(in, pos, head, 4) && std::memcmp(head, kPasswordMagic, 4) == 0) {
+  if (size >= pos + 4 && in.ReadAt(pos, head, 4) && std::memcmp(head, kPasswordMagic, 4) == 0) {
     char check[20];
-    if (size < pos + 24 || !QdbReadAt(in, pos + 4, check, 20)) NotValid(path);
+    if (size < pos + 24 || !in.ReadAt(pos + 4, check, 20)) NotValid(path);
     pos += 24;
     if (password.empty() && ask) password = ask();
     Sha1Digest want = PasswordCheckValue(password);
@@ -172,7 +176,7 @@ QdbSections ReadQdbContainer(int in, const std::string& path, std::string& passw
   // before anything is copied.
   auto read_length = [&](int64_t at) {
     char b[4];
-    if (size < at + 4 || !QdbReadAt(in, at, b, 4)) NotValid(path);
+    if (size < at + 4 || !in.ReadAt(at, b, 4)) NotValid(path);
     int32_t v = GetInt32(b);
     if (v < 0 || at + 4 + v > size) NotValid(path);
     return static_cast<int64_t>(v);
@@ -181,39 +185,41 @@ QdbSections ReadQdbContainer(int in, const std::string& path, std::string& passw
   s.data_length = read_length(pos);
   const int64_t data_at = pos + 4;
   pos = data_at + s.data_length;
-  if (size < pos + 4 || !QdbReadAt(in, pos, head, 4) || std::memcmp(head, kIndexMagic, 4) != 0) NotValid(path);
+  if (size < pos + 4 || !in.ReadAt(pos, head, 4) || std::memcmp(head, kIndexMagic, 4) != 0) NotValid(path);
   s.index_length = read_length(pos + 4);
   const int64_t index_at = pos + 8;
   s.data_at = data_at;
   s.data_copied = key.has_value() || !leave_plain_data;
   if (s.data_copied)
-    CopySection(in, data_at, data_fd, 0, s.data_length, key ? &*key : nullptr, path, "data working file");
-  CopySection(in, index_at, index_fd, 0, s.index_length, key ? &*key : nullptr, path, "index working file");
-  if (::ftruncate(data_fd, s.data_length) != 0 || ::ftruncate(index_fd, s.index_length) != 0)
-    throw QdbFileErrorFromErrno(errno, path);
+    CopySection(in, data_at, data, 0, s.data_length, key ? &*key : nullptr, path, "data working file");
+  if (index) {
+    CopySection(in, index_at, *index, 0, s.index_length, key ? &*key : nullptr, path, "index working file");
+    if (!index->Truncate(s.index_length)) throw QdbFileErrorFromErrno(errno, path);
+  } else {
+    s.index.resize(static_cast<size_t>(s.index_length));
+    if (!in.ReadAt(index_at, s.index.data(), s.index.size())) NotValid(path);
+    if (key) ApplyKeystreamToSection(s.index.data(), s.index.size(), *key);
+  }
+  if (!data.Truncate(s.data_length)) throw QdbFileErrorFromErrno(errno, path);
   return s;
 }
 
-int64_t WriteQdbContainer(const std::string& target, const std::vector<QdbSegment>& data, int index_fd,
-                          int64_t index_length, const std::string& password,
-                          const std::function<void(int fd)>& before_rename) {
+int64_t WriteQdbContainer(StoreFileSystem& fs, const std::string& target, const std::vector<QdbSegment>& data,
+                          StoreFile& index, int64_t index_length, const std::string& password,
+                          const std::function<void(StoreFile& file)>& before_rename) {
   int64_t data_length = 0;
   for (const auto& seg : data) data_length += seg.length;
   if (data_length > INT32_MAX || index_length > INT32_MAX)
     throw EQDBFileError(FormatQdbMessage(qdb_msg::kCannotExtend, target));
   std::string dir = ExtractFilePath(target);
   if (dir.empty()) dir = "./";
-  std::string tmpl = dir + ".QDD" + ExtractFileName(target) + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  QdbFd out(::mkostemp(name.data(), O_CLOEXEC));
+  std::string tmp;
+  std::unique_ptr<StoreFile> out = fs.CreateUnique(dir, ".QDD" + ExtractFileName(target) + ".", tmp);
+  if (!out) throw QdbFileErrorFromErrno(errno, target);
   int64_t data_at = 0;
-  if (!out.valid()) throw QdbFileErrorFromErrno(errno, target);
-  const std::string tmp(name.data());
   try {
-    struct stat st;
     // A new mailbox keeps the temporary file's 0600.
-    if (::stat(target.c_str(), &st) == 0) ::fchmod(out.get(), st.st_mode & 07777);
+    fs.CopyMode(target, *out);
     std::string head(kFileMagic, 4);
     std::optional<QdbKey> key;
     if (!password.empty()) {
@@ -226,28 +232,27 @@ int64_t WriteQdbContainer(const std::string& target, const std::vector<QdbSegmen
     PutInt32(len, static_cast<int32_t>(data_length));
     head.append(len, 4);
     int64_t pos = 0;
-    if (!QdbWriteAt(out.get(), pos, head.data(), head.size())) throw QdbFileErrorFromErrno(errno, target);
+    if (!out->WriteAt(pos, head.data(), head.size())) throw QdbFileErrorFromErrno(errno, target);
     pos += static_cast<int64_t>(head.size());
     data_at = pos;
-    CopySection(data, out.get(), pos, key ? &*key : nullptr, "data working file", target);
+    CopySection(data, *out, pos, key ? &*key : nullptr, "data working file", target);
     pos += data_length;
     char mid[8];
     std::memcpy(mid, kIndexMagic, 4);
     PutInt32(mid + 4, static_cast<int32_t>(index_length));
-    if (!QdbWriteAt(out.get(), pos, mid, 8)) throw QdbFileErrorFromErrno(errno, target);
+    if (!out->WriteAt(pos, mid, 8)) throw QdbFileErrorFromErrno(errno, target);
     pos += 8;
-    CopySection(index_fd, 0, out.get(), pos, index_length, key ? &*key : nullptr, "index working file", target);
-    if (::fsync(out.get()) != 0) throw QdbFileErrorFromErrno(errno, target);
-    if (before_rename) before_rename(out.get());
-    int fd = out.Release();  // the close is checked here
-    if (::close(fd) != 0) throw QdbFileErrorFromErrno(errno, target);
-    if (::rename(tmp.c_str(), target.c_str()) != 0) throw QdbFileErrorFromErrno(errno, target);
+    CopySection(index, 0, *out, pos, index_length, key ? &*key : nullptr, "index working file", target);
+    if (!out->Sync()) throw QdbFileErrorFromErrno(errno, target);
+    if (before_rename) before_rename(*out);
+    out.reset();
+    if (!fs.Rename(tmp, target)) throw QdbFileErrorFromErrno(errno, target);
   } catch (...) {
-    ::unlink(tmp.c_str());
+    out.reset();
+    fs.Remove(tmp);
     throw;
   }
-  QdbFd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (d.valid()) ::fsync(d.get());
+  fs.SyncDirectory(dir);
   return data_at;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "store/qdb_cipher.h"
+#include "store/store_files.h"
 
 namespace qm {
 
@@ -56,11 +57,12 @@ struct QdbSections {
   int64_t index_length = 0;
   int64_t data_at = 0;      // file position of the data section
   bool data_copied = true;  // false: the data section was left in place
+  std::string index;        // the plain index section, when read into memory
 };
 
-// A run of bytes of a data section: `length` bytes of `fd` from `from`.
+// A run of bytes of a data section: `length` bytes of `file` from `from`.
 struct QdbSegment {
-  int fd;
+  StoreFile* file;
   int64_t from;
   int64_t length;
 };
@@ -72,9 +74,10 @@ struct QdbSegment {
 // magic or truncated container and EQDBInvalidPW before copying anything when
 // the password does not match. With `leave_plain_data`, the data section of
 // an unprotected file is not copied: the caller reads it in place (the
-// working file is only sized to match).
-QdbSections ReadQdbContainer(int in, const std::string& path, std::string& password,
-                             const QdbPasswordSource& ask, int data_fd, int index_fd,
+// working file is only sized to match). Without `index` the index section
+// is read into the result instead of a working file.
+QdbSections ReadQdbContainer(StoreFile& in, const std::string& path, std::string& password,
+                             const QdbPasswordSource& ask, StoreFile& data, StoreFile* index,
                              bool leave_plain_data = false);
 
 // Writes the container for `target`, its data section made of `data` in
@@ -83,8 +86,8 @@ QdbSections ReadQdbContainer(int in, const std::string& path, std::string& passw
 // complete. Returns the position of the data section. Throws EQDBFileError.
 // `before_rename` gets the new file, complete and synced, just before it
 // takes the target's name.
-int64_t WriteQdbContainer(const std::string& target, const std::vector<QdbSegment>& data, int index_fd,
-                          int64_t index_length, const std::string& password,
-                          const std::function<void(int fd)>& before_rename = {});
+int64_t WriteQdbContainer(StoreFileSystem& fs, const std::string& target, const std::vector<QdbSegment>& data,
+                          StoreFile& index, int64_t index_length, const std::string& password,
+                          const std::function<void(StoreFile& file)>& before_rename = {});
 
 }  // namespace qm

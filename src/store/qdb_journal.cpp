@@ -69,9 +69,59 @@ JournalRecord CheckpointRecord(uint64_t tag) {
   return r;
 }
 
-JournalContents ReadJournal(StoreFileSystem& fs, const std::string& path, uint64_t tag) {
+JournalRecord PatchRecord(const std::string& key, uint32_t at, std::string_view bytes) {
+  JournalRecord r;
+  r.op = JournalOp::Patch;
+  r.key = key;
+  PutU32(r.body, at);
+  r.body.append(bytes);
+  return r;
+}
+
+uint32_t PatchPosition(const JournalRecord& record) {
+  return record.body.size() >= kPatchHeader ? static_cast<uint32_t>(GetLE(record.body.data(), 4)) : 0;
+}
+
+namespace {
+
+// Reads a file front to back in large blocks, so many small records cost
+// few reads.
+class BlockReader {
+ public:
+  BlockReader(StoreFile& file, int64_t size, const std::string& path) : file_(file), size_(size), path_(path) {}
+  // The `n` bytes at `at` (valid until the next call); null past the end.
+  const char* At(int64_t at, size_t n) {
+    if (at < 0 || at + static_cast<int64_t>(n) > size_) return nullptr;
+    if (at < start_ || at + static_cast<int64_t>(n) > start_ + static_cast<int64_t>(buf_.size())) {
+      const size_t want = static_cast<size_t>(std::min<int64_t>(size_ - at, std::max<int64_t>(n, kBlock)));
+      buf_.resize(want);
+      if (!file_.ReadAt(at, buf_.data(), want)) Fail(path_);
+      start_ = at;
+    }
+    return buf_.data() + (at - start_);
+  }
+
+ private:
+  static constexpr int64_t kBlock = 1 << 20;
+  StoreFile& file_;
+  int64_t size_;
+  const std::string& path_;
+  std::string buf_;
+  int64_t start_ = 0;
+};
+
+}  // namespace
+
+JournalContents ReadJournal(StoreFileSystem& fs, const std::string& path, uint64_t tag, bool keep_bodies) {
   JournalContents out;
-  if (!fs.Exists(path)) return out;
+  ScanJournal(fs, path, tag, keep_bodies, out, [&out](JournalRecord&& r) { out.records.push_back(std::move(r)); });
+  return out;
+}
+
+void ScanJournal(StoreFileSystem& fs, const std::string& path, uint64_t tag, bool keep_bodies, JournalContents& out,
+                 const std::function<void(JournalRecord&&)>& each) {
+  out = JournalContents();
+  if (!fs.Exists(path)) return;
   std::unique_ptr<StoreFile> file = fs.Open(path, false);
   if (!file) Fail(path);
   const int64_t size = file->Size();
@@ -82,32 +132,35 @@ JournalContents ReadJournal(StoreFileSystem& fs, const std::string& path, uint64
       GetLE(header + 12, 4) != Crc32c(header, 12)) {
     out.status = JournalContents::kBadHeader;
     out.dropped_bytes = size;
-    return out;
+    return;
   }
   out.status = GetLE(header + 4, 8) == tag ? JournalContents::kOk : JournalContents::kForeign;
   int64_t pos = kHeaderSize;
-  std::string payload;
+  BlockReader reader(*file, size, path);
+  JournalRecord r;
   while (size - pos >= 8) {
-    char head[8];
-    if (!file->ReadAt(pos, head, sizeof head)) Fail(path);
+    const char* head = reader.At(pos, 8);
     const uint64_t n = GetLE(head, 4);
+    const uint32_t crc = static_cast<uint32_t>(GetLE(head + 4, 4));
     if (n < 2 || n > kMaxPayload || static_cast<int64_t>(n) > size - pos - 8) break;
-    payload.resize(n);
-    if (!file->ReadAt(pos + 8, payload.data(), n)) Fail(path);
-    if (Crc32c(payload.data(), n) != GetLE(head + 4, 4)) break;
+    const char* payload = reader.At(pos + 8, n);
+    if (Crc32c(payload, n) != crc) break;
     const uint8_t op = static_cast<uint8_t>(payload[0]);
     const size_t key_len = static_cast<uint8_t>(payload[1]);
-    if (op < 1 || op > 4 || 2 + key_len > n) break;
-    JournalRecord r;
+    if (op < 1 || op > 5 || 2 + key_len > n) break;
     r.op = static_cast<JournalOp>(op);
-    r.key = payload.substr(2, key_len);
-    r.body = payload.substr(2 + key_len);
-    out.records.push_back(std::move(r));
+    r.key.assign(payload + 2, key_len);
+    r.body_at = pos + 8 + 2 + static_cast<int64_t>(key_len);
+    r.body_size = static_cast<int64_t>(n - 2 - key_len);
+    if (keep_bodies || r.op == JournalOp::Checkpoint || r.op == JournalOp::Patch)
+      r.body.assign(payload + 2 + key_len, n - 2 - key_len);
+    else
+      r.body.clear();
     pos += 8 + static_cast<int64_t>(n);
+    each(std::move(r));
   }
   out.valid_length = pos;
   out.dropped_bytes = size - pos;
-  return out;
 }
 
 std::string SetJournalAside(StoreFileSystem& fs, const std::string& path) {
@@ -149,8 +202,17 @@ void JournalWriter::ZeroAhead(int64_t end, bool sync) {
   zeros_end_ = to;
 }
 
+void JournalWriter::Sync() {
+  if (!unsynced_) return;
+  if (!file_->Sync()) Fail(path_);
+  unsynced_ = false;
+}
+
 void JournalWriter::Write(int64_t at, const std::string& bytes, bool sync) {
-  if (file_->WriteAt(at, bytes.data(), bytes.size()) && (!sync || file_->Sync())) return;
+  if (file_->WriteAt(at, bytes.data(), bytes.size()) && (!sync || file_->Sync())) {
+    unsynced_ = !sync;
+    return;
+  }
   const int e = errno;
   // Leave nothing after the last record for the next append to follow.
   file_->Truncate(end_);

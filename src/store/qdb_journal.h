@@ -8,6 +8,9 @@
 //   record  u32 length n of the payload, u32 CRC-32C of the payload,
 //           payload: u8 op, u8 key length, key, body (the rest)
 //
+// A patch's body is u32 position in the item, then the bytes written there
+// (the item keeps its length): a mark costs a few bytes, not the message.
+//
 // The file is extended ahead of the records with zeros (a sync of a file
 // whose size does not change is much cheaper); reading stops there, as it
 // does at the first record that is cut short or whose checksum fails: that
@@ -16,8 +19,10 @@
 // records are read all the same, to look for a checkpoint).
 // File errors raise EQDBFileError.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/store_files.h"
@@ -26,13 +31,23 @@ namespace qm {
 
 // Checkpoint: the mailbox file with the tag in its body (8 bytes) was about to
 // replace the old one; when that file is there, the journal is all in it.
-enum class JournalOp : uint8_t { Add = 1, Change = 2, Delete = 3, Checkpoint = 4 };
+enum class JournalOp : uint8_t { Add = 1, Change = 2, Delete = 3, Checkpoint = 4, Patch = 5 };
 
 struct JournalRecord {
   JournalOp op = JournalOp::Add;
   std::string key;   // at most 255 bytes
   std::string body;  // empty for Delete
+  // Where the body lies in the journal file and how long it is (set when
+  // read); the body itself may be left there to be read in place.
+  int64_t body_at = -1;
+  int64_t body_size = 0;
 };
+
+// A patch record: `bytes` written at `at` in the item `key`.
+JournalRecord PatchRecord(const std::string& key, uint32_t at, std::string_view bytes);
+// The position a patch record's body names; its bytes follow the first 4.
+uint32_t PatchPosition(const JournalRecord& record);
+constexpr int64_t kPatchHeader = 4;
 
 struct JournalContents {
   enum Status { kMissing, kOk, kForeign, kBadHeader };
@@ -54,7 +69,15 @@ uint64_t MailboxFileTag(int fd);
 uint64_t CheckpointTag(const JournalRecord& record);
 JournalRecord CheckpointRecord(uint64_t tag);
 
-JournalContents ReadJournal(StoreFileSystem& fs, const std::string& path, uint64_t tag);
+// Without `keep_bodies` only small bodies (patches, checkpoints) are read
+// into the records; the others are checked and left in the file.
+JournalContents ReadJournal(StoreFileSystem& fs, const std::string& path, uint64_t tag,
+                            bool keep_bodies = true);
+
+// The same, handing each record on as it is read (the contents keep none);
+// the status is set before the first one.
+void ScanJournal(StoreFileSystem& fs, const std::string& path, uint64_t tag, bool keep_bodies, JournalContents& out,
+                 const std::function<void(JournalRecord&&)>& each);
 
 // Renames a journal that must not be applied out of the way; returns its new
 // name (for the report).
@@ -73,6 +96,8 @@ class JournalWriter {
   // Without `sync` the record is written only; the next synced append (or a
   // container written over the journal) makes it durable with the rest.
   void Append(const JournalRecord& record, bool sync = true);
+  // Makes records appended without a sync durable.
+  void Sync();
   // The end of the last record.
   int64_t Size() const { return end_; }
 
@@ -87,6 +112,7 @@ class JournalWriter {
   std::string path_;
   int64_t end_;
   int64_t zeros_end_;
+  bool unsynced_ = false;
 };
 
 }  // namespace qm

@@ -1,13 +1,17 @@
 #include "store/store_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
+#include "platform/file_system.h"
 #include "store/qdb_container.h"
+#include "store/qdb_journal.h"
 
 namespace qm {
 
@@ -26,21 +30,48 @@ class PosixFile : public StoreFile {
   }
   bool Truncate(int64_t size) override { return ::ftruncate(fd_.get(), size) == 0; }
   bool Sync() override { return ::fdatasync(fd_.get()) == 0; }
+  int Descriptor() const override { return fd_.get(); }
+  bool Lock(bool exclusive) override {
+    if (::flock(fd_.get(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return true;
+    if (errno == EWOULDBLOCK) errno = EBUSY;
+    return false;
+  }
+  uint64_t Identity() override { return MailboxFileTag(fd_.get()); }
 
  private:
   QdbFd fd_;
 };
 
+std::unique_ptr<StoreFile> Wrap(int fd) { return fd < 0 ? nullptr : std::make_unique<PosixFile>(fd); }
+
 class PosixFileSystem : public StoreFileSystem {
  public:
   std::unique_ptr<StoreFile> Open(const std::string& path, bool create) override {
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
-    if (fd < 0) return nullptr;
-    return std::make_unique<PosixFile>(fd);
+    return Wrap(::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600));
+  }
+  std::unique_ptr<StoreFile> OpenForReading(const std::string& path) override {
+    return Wrap(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  }
+  std::unique_ptr<StoreFile> CreateUnique(const std::string& dir, const std::string& prefix,
+                                          std::string& path) override {
+    std::string tmpl = (dir.empty() ? std::string("./") : dir) + prefix + "XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    auto file = Wrap(::mkostemp(name.data(), O_CLOEXEC));
+    if (file) path = name.data();
+    return file;
+  }
+  std::unique_ptr<StoreFile> CreateNew(const std::string& path) override {
+    return Wrap(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   }
   bool Exists(const std::string& path) override {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
+  }
+  bool Writable(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access(path.c_str(), W_OK) == 0;
   }
   bool Remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
   bool Rename(const std::string& from, const std::string& to) override {
@@ -53,6 +84,11 @@ class PosixFileSystem : public StoreFileSystem {
     ::close(fd);
     return ok;
   }
+  void CopyMode(const std::string& like, StoreFile& file) override {
+    struct stat st;
+    if (::stat(like.c_str(), &st) == 0 && file.Descriptor() >= 0) ::fchmod(file.Descriptor(), st.st_mode & 07777);
+  }
+  std::string WorkingDir() override { return SystemTempDir(); }
 };
 
 }  // namespace
@@ -60,6 +96,21 @@ class PosixFileSystem : public StoreFileSystem {
 StoreFileSystem& RealStoreFileSystem() {
   static PosixFileSystem fs;
   return fs;
+}
+
+bool WriteWholeFile(StoreFileSystem& fs, const std::string& path, const std::string& bytes) {
+  std::string tmp;
+  auto file = fs.CreateUnique(ExtractFilePath(path), "." + ExtractFileName(path) + ".", tmp);
+  if (!file) return false;
+  if (!file->WriteAt(0, bytes.data(), bytes.size()) || !file->Sync() || !fs.Rename(tmp, path)) {
+    const int e = errno;
+    file.reset();
+    fs.Remove(tmp);
+    errno = e;
+    return false;
+  }
+  fs.SyncDirectory(ExtractFilePath(path));
+  return true;
 }
 
 }  // namespace qm

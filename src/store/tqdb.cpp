@@ -56,25 +56,18 @@ std::string AbsolutePath(const std::string& name) {
 }
 
 // Creates the pair of working files: "QDB..." and the same name with "QIX".
-void CreateWorkingFiles(std::string& data_path, std::string& index_path) {
-  const std::string dir = SystemTempDir();
+void CreateWorkingFiles(StoreFileSystem& fs, std::string& data_path, std::string& index_path) {
+  const std::string dir = fs.WorkingDir();
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string data;
-    try {
-      data = CreateUniqueFile(dir, "QDB");
-    } catch (const FileError&) {
-      break;
-    }
-    std::string name = ExtractFileName(data);
-    std::string index = dir + "QIX" + name.substr(3);
-    int fd = ::open(index.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::close(fd);
+    if (!fs.CreateUnique(dir, "QDB", data)) break;
+    const std::string index = dir + "QIX" + ExtractFileName(data).substr(3);
+    if (fs.CreateNew(index)) {
       data_path = data;
       index_path = index;
       return;
     }
-    ::unlink(data.c_str());
+    fs.Remove(data);
   }
   throw EQDBIndexError(qdb_msg::kNoTempFile);
 }
@@ -83,10 +76,11 @@ void Encipher(std::string& body, const TPassword& password) {
   if (!password.empty()) ApplyKeystreamToSection(body.data(), body.size(), PasswordKey(password));
 }
 
-int OpenOrThrow(const std::string& path, int flags, const std::string& shown) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
-  if (fd < 0) throw QdbFileErrorFromErrno(errno, shown);
-  return fd;
+std::unique_ptr<StoreFile> OpenOrThrow(StoreFileSystem& fs, const std::string& path, bool write,
+                                       const std::string& shown) {
+  std::unique_ptr<StoreFile> file = write ? fs.Open(path, false) : fs.OpenForReading(path);
+  if (!file) throw QdbFileErrorFromErrno(errno, shown);
+  return file;
 }
 
 }  // namespace
@@ -153,7 +147,7 @@ void TQDB::SetPassword(const TPassword& password) {
     const TPassword old = password_;
     password_ = cut;
     try {
-      Flush();
+      WriteContainerNow();
     } catch (...) {
       password_ = old;
       throw;
@@ -172,26 +166,18 @@ TIndex TQDB::IndexEntry(int index) const {
 // --- Open and close --------------------------------------------------------
 
 void TQDB::Open() {
-  if (!FileExists(file_name_)) {
-    try {
-      WriteFileAtomically(file_name_, EmptyQdbContainer());
-    } catch (const FileError& e) {
-      throw QdbFileErrorFromErrno(e.code(), file_name_);
-    }
-  }
-  struct stat st;
-  if (::stat(file_name_.c_str(), &st) != 0) throw QdbFileErrorFromErrno(errno, file_name_);
-  read_only_ = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(file_name_.c_str(), W_OK) != 0;
+  StoreFileSystem& fs = *fs_;
+  if (!fs.Exists(file_name_) && !WriteWholeFile(fs, file_name_, EmptyQdbContainer()))
+    throw QdbFileErrorFromErrno(errno, file_name_);
+  read_only_ = !fs.Writable(file_name_);
 
   // Hold the mailbox file locked while it is open, so that a second engine
   // (here or in another process) cannot write back an older copy over ours.
-  lock_fd_.Reset(OpenOrThrow(file_name_, read_only_ ? O_RDONLY : O_RDWR, file_name_));
-  if (::flock(lock_fd_.get(), (read_only_ ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0)
-    throw QdbFileErrorFromErrno(errno == EWOULDBLOCK ? EBUSY : errno, file_name_);
+  container_ = OpenOrThrow(fs, file_name_, !read_only_, file_name_);
+  if (!container_->Lock(!read_only_)) throw QdbFileErrorFromErrno(errno, file_name_);
 
-  CreateWorkingFiles(data_path_, index_path_);
-  data_fd_.Reset(OpenOrThrow(data_path_, O_RDWR, data_path_));
-  QdbFd index_fd(OpenOrThrow(index_path_, O_RDWR, index_path_));
+  CreateWorkingFiles(fs, data_path_, index_path_);
+  data_file_ = OpenOrThrow(fs, data_path_, true, data_path_);
   bool asked = false;
   QdbPasswordSource ask = [this, &asked]() {
     TPassword pw;
@@ -199,14 +185,17 @@ void TQDB::Open() {
     asked = true;
     return pw.size() > 255 ? pw.substr(0, 255) : pw;
   };
-  QdbSections s =
-      ReadQdbContainer(lock_fd_.get(), file_name_, password_, ask, data_fd_.get(), index_fd.get(), true);
+  // The index is read into memory; its working file is written when the
+  // mailbox file is.
+  QdbSections s = ReadQdbContainer(*container_, file_name_, password_, ask, *data_file_, nullptr, true);
   data_end_ = s.data_length;
-  base_at_ = s.data_copied ? 0 : s.data_at;
-  base_length_ = s.data_copied ? 0 : s.data_length;
-  overwritten_.clear();
-  index_fd.Reset();
-  LoadIndex();
+  journal_password_ = s.data_copied ? password_ : TPassword();
+  // Protecting a plain file: it is written at the next close.
+  rewrite_due_ = journal_password_ != password_;
+  in_place_.clear();
+  if (!s.data_copied) MapInPlace(0, s.data_length, container_.get(), s.data_at);
+  container_size_ = container_->Size();
+  LoadIndex(s.index);
 
   item_index_ = 0;
   key_ = ordinary_.Count() > 0 ? ordinary_.Key(0) : std::string();
@@ -215,34 +204,64 @@ void TQDB::Open() {
   dirty_ = false;
   container_stale_ = false;
   file_assigned_ = true;
-  if (journaled_) {
-    container_tag_ = MailboxFileTag(lock_fd_.get());
+  // A journal left beside the file is part of the mailbox, whether or not
+  // this engine journals its own changes.
+  container_tag_ = container_->Identity();
+  if (read_only_) {
+    try {
+      ReplayJournal();
+    } catch (const std::exception&) {
+      // Shown as the mailbox file holds it.
+    }
+  } else {
     ReplayJournal();
   }
 }
 
 void TQDB::ReplayJournal() {
-  StoreFileSystem& fs = RealStoreFileSystem();
+  StoreFileSystem& fs = *fs_;
   const std::string path = JournalPathFor(file_name_);
   journal_on_disk_ = -1;
-  // A file only read is shown as its mailbox file holds it.
-  if (read_only_) return;
-  fs.Remove(path + ".new");
-  JournalContents c = ReadJournal(fs, path, container_tag_);
-  if (c.status == JournalContents::kMissing) return;
-  if (c.status == JournalContents::kOk) {
-    journal_paused_ = true;
-    ++update_count_;
-    try {
-      for (const JournalRecord& r : c.records) ApplyJournalRecord(r);
-    } catch (...) {
-      journal_paused_ = false;
-      --update_count_;
-      throw;
-    }
+  if (!read_only_) fs.Remove(path + ".new");
+  // Bodies of an unprotected mailbox are read where they lie in the journal;
+  // a protected one's are enciphered there and go to the working file.
+  std::unique_ptr<StoreFile> in_place = journal_password_.empty() ? fs.Open(path, false) : nullptr;
+  // Records are applied as they are read; of a journal that is not this
+  // file's, only the last one is kept (it may be a checkpoint).
+  JournalContents c;
+  JournalRecord last;
+  size_t skipped = 0;
+  std::string first_error;
+  journal_paused_ = true;
+  ++update_count_;
+  try {
+    ScanJournal(fs, path, container_tag_, !in_place, c, [&](JournalRecord&& r) {
+      if (c.status != JournalContents::kOk) {
+        last = std::move(r);
+        return;
+      }
+      try {
+        ApplyJournalRecord(r, in_place.get());
+      } catch (const std::exception& e) {
+        // One record that cannot be applied must not cost the others, nor
+        // the mailbox.
+        if (skipped++ == 0) first_error = e.what();
+      }
+    });
+  } catch (...) {
     journal_paused_ = false;
     --update_count_;
+    throw;
+  }
+  journal_paused_ = false;
+  --update_count_;
+  if (c.status == JournalContents::kMissing) return;
+  if (c.status == JournalContents::kOk) {
+    if (skipped > 0)
+      ReportError(std::to_string(skipped) + " change(s) in the journal of the mailbox " + file_name_ +
+                  " could not be applied and were left out: " + first_error);
     journal_on_disk_ = c.valid_length;
+    journal_read_ = std::move(in_place);
     dirty_ = false;
     item_index_ = 0;
     key_ = ordinary_.Count() > 0 ? ordinary_.Key(0) : std::string();
@@ -250,9 +269,10 @@ void TQDB::ReplayJournal() {
     eof_ = ordinary_.Count() <= 1;
     return;
   }
+  in_place.reset();
+  if (read_only_) return;
   // Written into the mailbox file just before the process ended.
-  if (c.status == JournalContents::kForeign && !c.records.empty() &&
-      CheckpointTag(c.records.back()) == container_tag_) {
+  if (c.status == JournalContents::kForeign && CheckpointTag(last) == container_tag_) {
     fs.Remove(path);
     return;
   }
@@ -261,14 +281,34 @@ void TQDB::ReplayJournal() {
               "; it was not applied and has been kept as " + aside);
 }
 
-void TQDB::ApplyJournalRecord(const JournalRecord& record) {
-  std::string body = record.body;
-  Encipher(body, password_);
+void TQDB::ApplyJournalRecord(const JournalRecord& record, StoreFile* journal) {
   size_t pos;
   const bool exists = ordinary_.Find(record.key, pos);
   switch (record.op) {
     case JournalOp::Add:
-    case JournalOp::Change:
+    case JournalOp::Change: {
+      if (journal) {
+        if (record.key.size() > kMaxKeyLength || record.key.find('\0') != std::string::npos)
+          throw EQDBIndexError(FormatQdbMessage(qdb_msg::kInvalidKey, record.key));
+        if (data_end_ + record.body_size > INT32_MAX)
+          throw EQDBFileError(FormatQdbMessage(qdb_msg::kCannotExtend, file_name_));
+        TIndex idx;
+        idx.offset = static_cast<int32_t>(data_end_);
+        idx.length = static_cast<int32_t>(record.body_size);
+        MapInPlace(data_end_, data_end_ + record.body_size, journal, record.body_at);
+        data_end_ += record.body_size;
+        if (exists) {
+          cache_.Remove(record.key);
+          ordinary_.Index(pos) = idx;
+        } else {
+          ordinary_.Add(record.key, idx);
+        }
+        dirty_ = true;
+        container_stale_ = true;
+        break;
+      }
+      std::string body = record.body;
+      Encipher(body, journal_password_);
       // A record may repeat what the mailbox file holds already.
       if (!exists) {
         Add(body, record.key);
@@ -278,6 +318,29 @@ void TQDB::ApplyJournalRecord(const JournalRecord& record) {
         Change(body);
       }
       break;
+    }
+    case JournalOp::Patch: {
+      if (!exists) throw EQDBBadKey(FormatQdbMessage(qdb_msg::kBadKey, record.key));
+      const TIndex& idx = ordinary_.Index(pos);
+      const int64_t at = PatchPosition(record);
+      const int64_t n = record.body_size - kPatchHeader;
+      if (n < 0 || (idx.flags & kQdbFlagCompressed) || at + n > idx.length)
+        throw EQDBIndexError(FormatQdbMessage(qdb_msg::kNotValid, file_name_));
+      const int64_t from = int64_t(idx.offset) + at;
+      if (journal) {
+        MapInPlace(from, from + n, journal, record.body_at + kPatchHeader);
+      } else {
+        std::string bytes = record.body.substr(kPatchHeader);
+        Encipher(bytes, journal_password_);
+        if (!data_file_->WriteAt(from, bytes.data(), bytes.size()))
+          throw QdbFileErrorFromErrno(errno, file_name_);
+        UnmapInPlace(from, from + n);
+      }
+      cache_.Remove(record.key);
+      dirty_ = true;
+      container_stale_ = true;
+      break;
+    }
     case JournalOp::Delete:
       if (exists) {
         item_index_ = static_cast<int>(pos);
@@ -298,53 +361,75 @@ JournalSyncDeferral::~JournalSyncDeferral() { --journal_sync_deferrals; }
 bool JournalSyncDeferral::Active() { return journal_sync_deferrals > 0; }
 
 void TQDB::JournalChange(JournalOp op, const TKey& key, std::string_view data) {
-  if (!journaled_ || journal_paused_ || read_only_) return;
+  if (!Journaling()) return;
+  JournalRecord r{op, key, std::string(data)};
+  Encipher(r.body, journal_password_);
+  Journal(r);
+}
+
+void TQDB::Journal(const JournalRecord& record) {
   if (!journal_) {
-    StoreFileSystem& fs = RealStoreFileSystem();
+    StoreFileSystem& fs = *fs_;
     const std::string path = JournalPathFor(file_name_);
     journal_ = journal_on_disk_ >= 0 ? JournalWriter::Continue(fs, path, journal_on_disk_)
                                      : JournalWriter::Create(fs, path, container_tag_);
   }
-  JournalRecord r{op, key, std::string(data)};
-  Encipher(r.body, password_);
-  journal_->Append(r, !JournalSyncDeferral::Active());
+  journal_->Append(record, !JournalSyncDeferral::Active());
+}
+
+int64_t TQDB::JournalSize() const {
+  if (journal_) return journal_->Size();
+  return journal_on_disk_ > 0 ? journal_on_disk_ : 0;
+}
+
+int64_t TQDB::JournalLimit() const {
+  return std::min(journal_ceiling_, std::max(journal_floor_, container_size_ / 4));
+}
+
+bool TQDB::JournalHoldsChanges() const {
+  return journaled_ && !rewrite_due_ && JournalSize() <= JournalLimit();
+}
+
+void TQDB::FoldJournalIfDue() {
+  if (!Journaling() || JournalSize() <= JournalLimit()) return;
+  try {
+    WriteContainerNow();
+  } catch (const std::exception& e) {
+    // The change itself is in the journal; the next close tries again.
+    ReportError(QuotedStr(e.what()) + " has occured while writing " + file_name_);
+  }
 }
 
 int64_t TQDB::WriteContainer() {
-  QdbFd index_fd(OpenOrThrow(index_path_, O_RDONLY, index_path_));
-  struct stat st;
-  if (::fstat(index_fd.get(), &st) != 0) throw QdbFileErrorFromErrno(errno, index_path_);
+  std::unique_ptr<StoreFile> index = OpenOrThrow(*fs_, index_path_, false, index_path_);
+  const int64_t index_length = index->Size();
+  if (index_length < 0) throw QdbFileErrorFromErrno(errno, index_path_);
   const bool journal_exists = journal_ || journal_on_disk_ >= 0;
   uint64_t new_tag = 0;
   const int64_t data_at = WriteQdbContainer(
-      file_name_, DataSegments(), index_fd.get(), st.st_size, password_, [&](int fd) {
-        new_tag = MailboxFileTag(fd);
+      *fs_, file_name_, DataSegments(), *index, index_length, password_, [&](StoreFile& file) {
+        new_tag = file.Identity();
         // Should the process end between the rename and the removal below,
         // this tells the next open that the journal is in the new file.
-        if (journaled_ && journal_exists) {
+        if (journal_exists) {
           if (!journal_)
-            journal_ = JournalWriter::Continue(RealStoreFileSystem(), JournalPathFor(file_name_), journal_on_disk_);
+            journal_ = JournalWriter::Continue(*fs_, JournalPathFor(file_name_), journal_on_disk_);
           journal_->Append(CheckpointRecord(new_tag));
         }
       });
   container_tag_ = new_tag;
+  journal_password_ = password_;
   if (journal_exists) {
     journal_.reset();
     journal_on_disk_ = -1;
-    RealStoreFileSystem().Remove(JournalPathFor(file_name_));
+    fs_->Remove(JournalPathFor(file_name_));
   }
   return data_at;
 }
 
 void TQDB::NotValid() const { throw EQDBIndexError(FormatQdbMessage(qdb_msg::kNotValid, file_name_)); }
 
-void TQDB::LoadIndex() {
-  std::string section;
-  try {
-    section = ReadFileBytes(index_path_);
-  } catch (const FileError& e) {
-    throw QdbFileErrorFromErrno(e.code(), index_path_);
-  }
+void TQDB::LoadIndex(const std::string& section) {
   try {
     const size_t x = section.size();
     if (x < 4) NotValid();
@@ -381,9 +466,7 @@ void TQDB::LoadIndex() {
       const TIndex& ci = admin_.Index(at);
       if (ci.length == 1 && !(ci.flags & kQdbFlagCompressed)) {
         char b = 0;
-        int64_t at;
-        int fd = BodyFd(ci, at);
-        if (!QdbReadAt(fd, at, &b, 1)) NotValid();
+        ReadData(ci.offset, &b, 1);
         ordinary_.SetCaseSensitive(b == 1);
       }
     }
@@ -436,22 +519,19 @@ std::string TQDB::BuildIndexSection(bool free_entries, TProgressOrigin kind) {
 
 void TQDB::ReplaceIndexWorkingFile(const std::string& section) {
   std::string tmp;
+  std::unique_ptr<StoreFile> file = fs_->CreateUnique(ExtractFilePath(index_path_), "QDT", tmp);
+  if (!file) throw EQDBIndexError(qdb_msg::kNoTempFile);
   try {
-    tmp = CreateUniqueFile(ExtractFilePath(index_path_), "QDT");
-  } catch (const FileError&) {
-    throw EQDBIndexError(qdb_msg::kNoTempFile);
-  }
-  try {
-    QdbFd fd(OpenOrThrow(tmp, O_WRONLY | O_TRUNC, tmp));
     for (size_t done = 0; done < section.size(); done += kIndexWriteBuffer) {
       size_t len = std::min(kIndexWriteBuffer, section.size() - done);
-      if (!QdbWriteAt(fd.get(), static_cast<int64_t>(done), section.data() + done, len))
+      if (!file->WriteAt(static_cast<int64_t>(done), section.data() + done, len))
         throw QdbFileErrorFromErrno(errno, index_path_);
     }
-    if (::close(fd.Release()) != 0) throw QdbFileErrorFromErrno(errno, index_path_);
-    if (!RenamePath(tmp, index_path_)) throw QdbFileErrorFromErrno(errno, index_path_);
+    file.reset();
+    if (!fs_->Rename(tmp, index_path_)) throw QdbFileErrorFromErrno(errno, index_path_);
   } catch (...) {
-    RemoveFile(tmp);
+    file.reset();
+    fs_->Remove(tmp);
     throw;
   }
 }
@@ -461,8 +541,8 @@ void TQDB::WriteIndexWorkingFile(bool free_entries, TProgressOrigin kind) {
 }
 
 void TQDB::ReopenDataFile() {
-  data_fd_.Reset();
-  data_fd_.Reset(OpenOrThrow(data_path_, O_RDWR, data_path_));
+  data_file_.reset();
+  data_file_ = OpenOrThrow(*fs_, data_path_, true, data_path_);
 }
 
 void TQDB::Close() {
@@ -472,8 +552,11 @@ void TQDB::Close() {
     return;
   }
   bool keep_working_files = false;
+  // With the journal holding the changes, the mailbox file stays as it is;
+  // without SaveOnClose nothing is written back.
+  const bool write_container = !read_only_ && save_on_close_ && container_stale_ && !JournalHoldsChanges();
   try {
-    if (read_only_ || !save_on_close_) {
+    if (!write_container) {
       Progress progress(*this, TProgressOrigin::poClosing, 0);
       progress.Item(0);
       ordinary_.Clear();
@@ -485,12 +568,14 @@ void TQDB::Close() {
     cache_.Clear();
     dirty_ = false;
     // A mailbox only read keeps its file as it is.
-    if (!read_only_ && container_stale_) {
+    if (write_container) {
       // Should the mailbox file not be written, the working files are all
       // that holds the changes: leave them for recovery.
       keep_working_files = true;
       WriteContainer();
       keep_working_files = false;
+    } else if (journal_) {
+      journal_->Sync();
     }
   } catch (...) {
     if (!keep_working_files) DeleteWorkingFiles();
@@ -506,16 +591,17 @@ void TQDB::Close() {
 }
 
 void TQDB::DeleteWorkingFiles() {
-  data_fd_.Reset();
-  if (!data_path_.empty()) RemoveFile(data_path_);
-  if (!index_path_.empty()) RemoveFile(index_path_);
+  data_file_.reset();
+  if (!data_path_.empty()) fs_->Remove(data_path_);
+  if (!index_path_.empty()) fs_->Remove(index_path_);
   data_path_.clear();
   index_path_.clear();
 }
 
 void TQDB::ResetState() {
-  data_fd_.Reset();
-  lock_fd_.Reset();
+  in_place_.clear();
+  data_file_.reset();
+  container_.reset();
   ordinary_.Clear();
   ordinary_.SetCaseSensitive(false);
   ordinary_.SetSorted(true);
@@ -530,12 +616,15 @@ void TQDB::ResetState() {
   read_only_ = false;
   compression_ = false;
   data_end_ = 0;
-  base_at_ = base_length_ = 0;
-  overwritten_.clear();
+  in_place_.clear();
+  journal_read_.reset();
+  rewrite_due_ = false;
+  container_size_ = 0;
   bof_ = eof_ = true;
   journal_.reset();
   journal_on_disk_ = -1;
   journal_paused_ = false;
+  journal_password_.clear();
   container_tag_ = 0;
 }
 
@@ -577,11 +666,10 @@ void TQDB::Navigate() {
 
 int64_t TQDB::AppendBody(const std::string& body) {
   int64_t at = data_end_;
-  if (!QdbWriteAt(data_fd_.get(), at, body.data(), body.size())) {
+  if (!data_file_->WriteAt(at, body.data(), body.size())) {
     int e = errno;
     // Leave no partial tail behind: the next append starts at data_end_.
-    if (::ftruncate(data_fd_.get(), data_end_) != 0) {
-    }
+    data_file_->Truncate(data_end_);
     throw QdbFileErrorFromErrno(e, file_name_);
   }
   data_end_ += static_cast<int64_t>(body.size());
@@ -613,6 +701,7 @@ void TQDB::Add(std::string_view data, const TKey& key) {
   cache_.Offer(key, data);
   dirty_ = true;
   container_stale_ = true;
+  FoldJournalIfDue();
   if (OnAdded) OnAdded(*this);
   Navigate();
 }
@@ -622,71 +711,148 @@ void TQDB::Change(std::string_view data) {
   if (!CheckNoData() || !CheckReadOnly()) return;
   const size_t i = static_cast<size_t>(item_index_);
   const std::string key = ordinary_.Key(i);
+  TIndex& idx = ordinary_.Index(i);
+  // A change that keeps the length and touches one short run (a mark) is
+  // journaled and written as that run only.
+  if (Journaling() && !compression_ && !(idx.flags & kQdbFlagCompressed) &&
+      static_cast<int64_t>(data.size()) == idx.length && data.size() >= 64) {
+    const std::string* cached = cache_.Peek(key);
+    const std::string old = cached ? *cached : ReadBody(idx);
+    size_t first = 0, last = data.size();
+    while (first < last && old[first] == data[first]) ++first;
+    while (last > first && old[last - 1] == data[last - 1]) --last;
+    if ((last - first) * 4 <= data.size()) {
+      if (last > first) {
+        std::string bytes(data.substr(first, last - first));
+        Encipher(bytes, journal_password_);
+        Journal(PatchRecord(key, static_cast<uint32_t>(first), bytes));
+        const int64_t from = int64_t(idx.offset) + static_cast<int64_t>(first);
+        if (!data_file_->WriteAt(from, data.data() + first, last - first))
+          throw QdbFileErrorFromErrno(errno, file_name_);
+        UnmapInPlace(from, from + static_cast<int64_t>(last - first));
+        cache_.Remove(key);
+        cache_.Offer(key, data);
+        dirty_ = true;
+        container_stale_ = true;
+        FoldJournalIfDue();
+      }
+      if (OnChanged) OnChanged(*this);
+      return;
+    }
+  }
   JournalChange(JournalOp::Change, key, data);
   cache_.Remove(key);
   std::string body = StoredForm(data, compression_);
-  TIndex& idx = ordinary_.Index(i);
   if (static_cast<int64_t>(body.size()) > idx.length) {
     // A longer body goes to the end; nothing already written moves.
     if (data_end_ + static_cast<int64_t>(body.size()) > INT32_MAX)
       throw EQDBFileError(FormatQdbMessage(qdb_msg::kCannotExtend, file_name_));
     idx.offset = static_cast<int32_t>(AppendBody(body));
   } else {
-    if (!QdbWriteAt(data_fd_.get(), idx.offset, body.data(), body.size()))
+    if (!data_file_->WriteAt(idx.offset, body.data(), body.size()))
       throw QdbFileErrorFromErrno(errno, file_name_);
-    // An empty body writes nothing; recording it would send the reads of the
-    // item that starts at the same offset to the working file.
-    if (idx.offset < base_length_ && !body.empty()) {
-      int64_t& end = overwritten_[idx.offset];
-      end = std::max<int64_t>(end, int64_t(idx.offset) + static_cast<int64_t>(body.size()));
-    }
+    UnmapInPlace(idx.offset, int64_t(idx.offset) + static_cast<int64_t>(body.size()));
   }
   idx.length = static_cast<int32_t>(body.size());
   idx.flags = (idx.flags & ~kQdbFlagCompressed) | (compression_ ? kQdbFlagCompressed : 0);
   cache_.Offer(key, data);
   dirty_ = true;
   container_stale_ = true;
+  FoldJournalIfDue();
   if (OnChanged) OnChanged(*this);
 }
 
-int TQDB::BodyFd(const TIndex& index, int64_t& at) const {
-  if (index.offset < base_length_ && overwritten_.find(index.offset) == overwritten_.end()) {
-    at = base_at_ + index.offset;
-    return lock_fd_.get();
+void TQDB::MapInPlace(int64_t from, int64_t end, StoreFile* file, int64_t at) {
+  if (end <= from) return;
+  // Replaying many marks: a run inside one run (or the same run again) is
+  // split or taken over where it lies, without a search per piece.
+  auto it = in_place_.upper_bound(from);
+  if (it != in_place_.begin()) {
+    auto hit = std::prev(it);
+    const int64_t start = hit->first;
+    const InPlace run = hit->second;
+    if (run.end >= end) {
+      if (start == from && run.end == end) {
+        hit->second = InPlace{end, file, at};
+        return;
+      }
+      if (start < from) hit->second.end = from;
+      else in_place_.erase(hit);
+      auto placed = in_place_.emplace_hint(it, from, InPlace{end, file, at});
+      if (run.end > end) in_place_.emplace_hint(std::next(placed), end, InPlace{run.end, run.file, run.at + (end - start)});
+      return;
+    }
   }
-  at = index.offset;
-  return data_fd_.get();
+  UnmapInPlace(from, end);
+  in_place_[from] = InPlace{end, file, at};
+}
+
+void TQDB::UnmapInPlace(int64_t from, int64_t end) {
+  if (end <= from || in_place_.empty()) return;
+  auto it = in_place_.upper_bound(from);
+  if (it != in_place_.begin()) --it;
+  while (it != in_place_.end() && it->first < end) {
+    const int64_t start = it->first;
+    const InPlace run = it->second;
+    if (run.end <= from) {
+      ++it;
+      continue;
+    }
+    it = in_place_.erase(it);
+    if (start < from) in_place_[start] = InPlace{from, run.file, run.at};
+    if (run.end > end) in_place_[end] = InPlace{run.end, run.file, run.at + (end - start)};
+  }
+}
+
+void TQDB::ReadData(int64_t offset, char* buf, size_t n) {
+  auto it = in_place_.upper_bound(offset);
+  while (n > 0) {
+    StoreFile* file = data_file_.get();
+    int64_t at = offset;
+    int64_t run = static_cast<int64_t>(n);
+    if (it != in_place_.begin() && std::prev(it)->second.end > offset) {
+      const auto& [start, place] = *std::prev(it);
+      file = place.file;
+      at = place.at + (offset - start);
+      run = std::min(run, place.end - offset);
+    } else if (it != in_place_.end()) {
+      run = std::min(run, it->first - offset);
+    }
+    if (!file->ReadAt(at, buf, static_cast<size_t>(run))) NotValid();
+    buf += run;
+    offset += run;
+    n -= static_cast<size_t>(run);
+    if (it != in_place_.end() && offset >= it->first) ++it;
+  }
 }
 
 std::vector<QdbSegment> TQDB::DataSegments() const {
   std::vector<QdbSegment> segs;
   int64_t pos = 0;
-  for (const auto& [from, end] : overwritten_) {
-    if (from > pos) segs.push_back({lock_fd_.get(), base_at_ + pos, from - pos});
-    segs.push_back({data_fd_.get(), from, end - from});
+  for (const auto& [from, place] : in_place_) {
+    if (from >= data_end_) break;
+    if (from > pos) segs.push_back({data_file_.get(), pos, from - pos});
+    const int64_t end = std::min(place.end, data_end_);
+    segs.push_back({place.file, place.at, end - from});
     pos = end;
   }
-  if (base_length_ > pos) segs.push_back({lock_fd_.get(), base_at_ + pos, base_length_ - pos});
-  pos = std::max(pos, base_length_);
-  if (data_end_ > pos) segs.push_back({data_fd_.get(), pos, data_end_ - pos});
+  if (data_end_ > pos) segs.push_back({data_file_.get(), pos, data_end_ - pos});
   return segs;
 }
 
-void TQDB::CopyBaseToWorkingFile() {
+void TQDB::CopyInPlaceToWorkingFile() {
   std::vector<char> buf;
-  for (const QdbSegment& seg : DataSegments()) {
-    if (seg.fd != lock_fd_.get()) continue;
-    for (int64_t done = 0; done < seg.length;) {
-      const size_t n = static_cast<size_t>(std::min<int64_t>(seg.length - done, 524288));
+  for (const auto& [from, place] : in_place_) {
+    for (int64_t done = 0; done < place.end - from;) {
+      const size_t n = static_cast<size_t>(std::min<int64_t>(place.end - from - done, 524288));
       buf.resize(n);
-      if (!QdbReadAt(seg.fd, seg.from + done, buf.data(), n)) NotValid();
-      if (!QdbWriteAt(data_fd_.get(), seg.from - base_at_ + done, buf.data(), n))
-        throw QdbFileErrorFromErrno(errno, file_name_);
+      if (!place.file->ReadAt(place.at + done, buf.data(), n)) NotValid();
+      if (!data_file_->WriteAt(from + done, buf.data(), n)) throw QdbFileErrorFromErrno(errno, file_name_);
       done += static_cast<int64_t>(n);
     }
   }
-  base_length_ = 0;
-  overwritten_.clear();
+  in_place_.clear();
+  journal_read_.reset();
 }
 
 std::string TQDB::ReadBody(const TIndex& index) {
@@ -696,9 +862,7 @@ std::string TQDB::ReadBody(const TIndex& index) {
   } catch (const std::bad_alloc&) {
     throw EQDBNoCompress(qdb_msg::kNoCompress);
   }
-  int64_t at;
-  int fd = BodyFd(index, at);
-  if (!QdbReadAt(fd, at, body.data(), body.size())) NotValid();
+  ReadData(index.offset, body.data(), body.size());
   if (!(index.flags & kQdbFlagCompressed)) return body;
   try {
     return ExpandItem(body.data(), body.size());
@@ -732,9 +896,7 @@ void TQDB::GetHead(std::string& out, size_t max_bytes) {
     return;
   }
   out.resize(std::min(max_bytes, static_cast<size_t>(index.length)));
-  int64_t at;
-  int fd = BodyFd(index, at);
-  if (!QdbReadAt(fd, at, out.data(), out.size())) NotValid();
+  ReadData(index.offset, out.data(), out.size());
 }
 
 std::string TQDB::Get() {
@@ -757,6 +919,7 @@ void TQDB::RemoveCurrent() {
     key_.clear();
     item_index_ = 0;
   }
+  FoldJournalIfDue();
   if (OnDeleted) OnDeleted(*this);
 }
 
@@ -878,17 +1041,13 @@ void TQDB::Pack() {
   if (!CheckReadOnly()) return;
   const int remembered = item_index_;
   std::string tmp;
-  try {
-    tmp = CreateUniqueFile(ExtractFilePath(data_path_), "QDB");
-  } catch (const FileError&) {
-    throw EQDBIndexError(qdb_msg::kNoTempFile);
-  }
+  std::unique_ptr<StoreFile> out = fs_->CreateUnique(ExtractFilePath(data_path_), "QDB", tmp);
+  if (!out) throw EQDBIndexError(qdb_msg::kNoTempFile);
   const size_t n = admin_.Count() + ordinary_.Count();
   // Offsets change only once the new file is complete.
   std::vector<int32_t> offsets;
   int64_t end = 0;
   try {
-    QdbFd out(OpenOrThrow(tmp, O_RDWR | O_TRUNC, tmp));
     offsets.reserve(n);
     Progress progress(*this, TProgressOrigin::poPacking, n);
     std::vector<char> buf;
@@ -897,34 +1056,36 @@ void TQDB::Pack() {
       for (size_t i = 0; i < list->Count(); ++i) {
         const TIndex& e = list->Index(i);
         buf.resize(static_cast<size_t>(e.length));
-        int64_t at;
-        int fd = BodyFd(e, at);
-        if (!QdbReadAt(fd, at, buf.data(), buf.size())) NotValid();
-        if (!QdbWriteAt(out.get(), end, buf.data(), buf.size())) throw QdbFileErrorFromErrno(errno, file_name_);
+        ReadData(e.offset, buf.data(), buf.size());
+        if (!out->WriteAt(end, buf.data(), buf.size())) throw QdbFileErrorFromErrno(errno, file_name_);
         offsets.push_back(static_cast<int32_t>(end));
         end += e.length;
         progress.Item(++a);
       }
     }
-    if (::close(out.Release()) != 0) throw QdbFileErrorFromErrno(errno, file_name_);
-    data_fd_.Reset();
-    if (!RenamePath(tmp, data_path_)) {
+    out.reset();
+    data_file_.reset();
+    if (!fs_->Rename(tmp, data_path_)) {
       int e = errno;
       ReopenDataFile();
       throw QdbFileErrorFromErrno(e, file_name_);
     }
     progress.End();
   } catch (...) {
-    RemoveFile(tmp);
+    out.reset();
+    fs_->Remove(tmp);
     throw;
   }
   size_t k = 0;
   for (TQDBStringList* list : {&admin_, &ordinary_})
     for (size_t i = 0; i < list->Count(); ++i) list->Index(i).offset = offsets[k++];
   data_end_ = end;
-  base_length_ = 0;
-  overwritten_.clear();
+  in_place_.clear();
+  journal_read_.reset();
   container_stale_ = true;
+  // Packing is asked for to give the space back: the mailbox file follows
+  // at the next close even when the journal could hold the changes.
+  rewrite_due_ = true;
   ReopenDataFile();
   if (remembered > 0 && remembered < Count()) GoTo(remembered);
 }
@@ -953,7 +1114,7 @@ void TQDB::Compress() {
     progress.End();
     Pack();
     journal_paused_ = false;
-    if (journaled_) Flush();
+    if (journaled_) WriteContainerNow();
   } catch (...) {
     journal_paused_ = false;
     EndUpdate();
@@ -973,35 +1134,32 @@ void TQDB::Save() {
 void TQDB::Flush() {
   RequireFile();
   if (!CheckReadOnly()) return;
+  if (JournalHoldsChanges()) {
+    if (journal_) journal_->Sync();
+    return;
+  }
+  WriteContainerNow();
+}
+
+void TQDB::WriteContainerNow() {
   WriteIndexWorkingFile(false, TProgressOrigin::poSaving);
   const int64_t data_at = WriteContainer();
   dirty_ = false;
   container_stale_ = false;
+  rewrite_due_ = false;
   // The rename gave the path a new file; hold the lock on that one now, and
   // read the unprotected data section from it in place. Until then the old
-  // file, still open, keeps serving reads.
-  int fd = ::open(file_name_.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return;
-  }
+  // file and the old journal, still open, keep serving reads.
+  std::unique_ptr<StoreFile> file = fs_->Open(file_name_, false);
+  if (!file || !file->Lock(true)) return;
+  container_size_ = file->Size();
   // The new file is enciphered: what was read in place from the old one must
   // move to the working file before the old one goes.
-  if (!password_.empty()) {
-    try {
-      CopyBaseToWorkingFile();
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-  }
-  lock_fd_.Reset(fd);
-  if (password_.empty()) {
-    base_at_ = data_at;
-    base_length_ = data_end_;
-    overwritten_.clear();
-  }
+  if (!password_.empty()) CopyInPlaceToWorkingFile();
+  in_place_.clear();
+  journal_read_.reset();
+  container_ = std::move(file);
+  if (password_.empty()) MapInPlace(0, data_end_, container_.get(), data_at);
 }
 
 }  // namespace qm

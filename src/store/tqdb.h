@@ -2,8 +2,9 @@
 // TQDB: the engine behind one mailbox file (.zqf). It keeps the index in
 // memory as a sorted key list, appends item bodies to a data working file,
 // caches recently read bodies and writes the whole container back at close
-// (or at Flush). One engine is used by one thread at a time; the caller
-// serialises access. Engines share no state, so separate engines may run on
+// (or at Flush); with the journal on, only once the journal has grown past
+// its limit, after Pack and Compress, or at a password change. One engine is
+// used by one thread at a time; the caller serialises access. Engines share no state, so separate engines may run on
 // separate threads.
 //
 // Item operations raise EQDBNoFile while no file is open and the other
@@ -154,19 +155,36 @@ class TQDB {
   void Compress();
   // Writes the index working file; the mailbox file is left alone.
   void Save();
-  // Writes the mailbox file now (atomically) and keeps the file open, so new
-  // items are durable before the caller relies on them.
+  // Makes every change durable before the caller relies on it, and keeps the
+  // file open: with the journal on, a journal under its limit is synced and
+  // the mailbox file left as it is; otherwise the mailbox file is written
+  // (atomically).
   void Flush();
 
   // With the journal on (set before opening), every Add, Change and Delete
   // is written to a journal beside the mailbox file and synced before it
-  // returns; opening replays it, and it goes once the mailbox file holds its
-  // changes (close, Flush). A password change and Compress then write the
-  // mailbox file at once, so they too are on disk when they return.
+  // returns; opening replays it, reading its bodies where they lie. The
+  // mailbox file takes the changes (and the journal goes) only when that
+  // pays: once the journal passes JournalLimit(), or after Pack. A password
+  // change and Compress write the mailbox file at once, so they too are on
+  // disk when they return.
   bool Journaled() const { return journaled_; }
   void SetJournaled(bool on) { journaled_ = on; }
+  // A quarter of the mailbox file's size, kept between floor and ceiling: a
+  // small mailbox is not rewritten at every close, and a large journal
+  // neither slows the open nor keeps much on disk twice.
+  int64_t JournalLimit() const;
+  void SetJournalLimits(int64_t floor, int64_t ceiling) {
+    journal_floor_ = floor;
+    journal_ceiling_ = ceiling;
+  }
+  // Bytes in the journal now (0 without one).
+  int64_t JournalSize() const;
   // Lets go of the open file as a killed process would: nothing written back.
   void Abandon();
+  // The files the engine works on (set before opening; tests put a file
+  // system of their own here). The real one by default.
+  void SetFileSystem(StoreFileSystem& fs) { fs_ = &fs; }
 
   void BeginUpdate() { ++update_count_; }
   void EndUpdate();
@@ -197,7 +215,7 @@ class TQDB {
   void Open();
   void Close();
   void CloseNoThrow();
-  void LoadIndex();
+  void LoadIndex(const std::string& section);
   std::string BuildIndexSection(bool free_entries, TProgressOrigin kind);
   void WriteIndexWorkingFile(bool free_entries, TProgressOrigin kind);
   void ReplaceIndexWorkingFile(const std::string& section);
@@ -211,16 +229,31 @@ class TQDB {
   bool CheckReadOnly();
   void Navigate();
   std::string ReadBody(const TIndex& index);
-  // Where a body's stored bytes are now: the mailbox file or the working file.
-  int BodyFd(const TIndex& index, int64_t& at) const;
+  // Reads bytes of the data section from wherever they are now.
+  void ReadData(int64_t offset, char* buf, size_t n);
+  // The run [from, end) of the data section is read from `file` at `at`.
+  void MapInPlace(int64_t from, int64_t end, StoreFile* file, int64_t at);
+  // The run [from, end) was written to the working file.
+  void UnmapInPlace(int64_t from, int64_t end);
   std::vector<QdbSegment> DataSegments() const;
-  // Copies what is read in place from the mailbox file into the working file.
-  void CopyBaseToWorkingFile();
+  // Copies what is read in place into the working file.
+  void CopyInPlaceToWorkingFile();
   void RemoveCurrent();
   void ReplayJournal();
-  void ApplyJournalRecord(const JournalRecord& record);
+  // With `journal`, bodies are read in place from it.
+  void ApplyJournalRecord(const JournalRecord& record, StoreFile* journal);
+  bool Journaling() const { return journaled_ && !journal_paused_ && !read_only_; }
   // Writes the change to the journal (when on) before it is made.
   void JournalChange(JournalOp op, const TKey& key, std::string_view data);
+  void Journal(const JournalRecord& record);
+  // True when the journal holds every change the mailbox file lacks and is
+  // small enough to stay.
+  bool JournalHoldsChanges() const;
+  // After a change: writes the mailbox file when the journal has passed its
+  // limit.
+  void FoldJournalIfDue();
+  // Writes the mailbox file now and goes on reading from the new one.
+  void WriteContainerNow();
   // Writes the mailbox file from the working files; the journal goes once
   // the new file has the name. Returns the data section's position.
   int64_t WriteContainer();
@@ -250,23 +283,37 @@ class TQDB {
   TCacheList cache_{65536};
 
   std::string data_path_, index_path_;
-  QdbFd data_fd_;
-  QdbFd lock_fd_;  // the mailbox file, locked while open
+  StoreFileSystem* fs_ = &RealStoreFileSystem();
+  std::unique_ptr<StoreFile> data_file_;
+  std::unique_ptr<StoreFile> container_;  // the mailbox file, locked while open
   int64_t data_end_ = 0;
-  // The first base_length_ bytes of the data section of an unprotected file
-  // are read in place from the mailbox file (it does not change while open),
-  // so opening copies nothing; the working file holds what was written since.
-  // overwritten_ maps the offset of each body rewritten in place below
-  // base_length_ to the end of the bytes written there.
-  int64_t base_at_ = 0;
-  int64_t base_length_ = 0;
-  std::map<int64_t, int64_t> overwritten_;
+  // Runs of the data section read in place, by their start: the data section
+  // of an unprotected mailbox file (it does not change while open) and
+  // bodies in the journal found at open, so opening copies nothing. All else
+  // is in the working file, which holds what was written since.
+  struct InPlace {
+    int64_t end;
+    StoreFile* file;
+    int64_t at;
+  };
+  std::map<int64_t, InPlace> in_place_;
+  std::unique_ptr<StoreFile> journal_read_;  // the journal found at open
 
   bool journaled_ = false;
+  // The password of the mailbox file on disk, which the journal's bodies are
+  // enciphered with; a password set before opening a plain file differs
+  // until that file is written.
+  TPassword journal_password_;
   bool journal_paused_ = false;  // replaying, or rewriting without a change
   uint64_t container_tag_ = 0;   // identifies the mailbox file the journal follows
   int64_t journal_on_disk_ = -1; // valid length of a journal found at open, else -1
   std::unique_ptr<JournalWriter> journal_;
+  // Packed, or a password to be set on a plain file: the mailbox file is
+  // written at the next Flush or close whatever the journal holds.
+  bool rewrite_due_ = false;
+  int64_t container_size_ = 0;
+  int64_t journal_floor_ = int64_t(8) << 20;
+  int64_t journal_ceiling_ = int64_t(64) << 20;
 };
 
 }  // namespace qm

@@ -12,6 +12,7 @@
 #include "exchange/mail_places.h"
 #include "message/transfer_encodings.h"
 #include "store/folder_tree_scan.h"
+#include "store/qdb_journal.h"
 
 namespace qm {
 namespace {
@@ -166,9 +167,13 @@ TEST_F(ImporterTest, TheFileHoldsTheImportWhileTheMailboxIsShown) {
   ASSERT_TRUE(CreateEmptyMailbox(MailDir + "Inbox.zqf"));
   ASSERT_TRUE(OpenCurrentMailbox(MailDir + "Inbox.zqf"));
   EXPECT_EQ(Import(Mbox("Inbox", 1, 4)).imported, 4);
-  // The window still holds the engine; the file on disk has the messages.
+  // The window still holds the engine; the files on disk have the messages:
+  // the mailbox file and the journal beside it.
   ASSERT_TRUE(CopyFileTo(MailDir + "Inbox.zqf", MailDir + "Copy.zqf"));
-  EXPECT_EQ(ReadMailbox(MailDir + "Copy.zqf").size(), 4u);
+  size_t added = 0;
+  for (const JournalRecord& r : ReadJournal(RealStoreFileSystem(), JournalPathFor(MailDir + "Inbox.zqf"), 0).records)
+    added += r.op == JournalOp::Add;
+  EXPECT_EQ(ReadMailbox(MailDir + "Copy.zqf").size() + added, 4u);
   ReleaseCurrentMailbox();
 }
 

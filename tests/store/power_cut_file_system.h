@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "store/store_files.h"
 
@@ -15,6 +16,8 @@ class PowerCutFileSystem : public StoreFileSystem {
  public:
   struct Node {
     std::string data, synced;
+    uint64_t id = 0;
+    bool read_only = false;
   };
 
   std::unique_ptr<StoreFile> Open(const std::string& path, bool create) override {
@@ -24,11 +27,28 @@ class PowerCutFileSystem : public StoreFileSystem {
         errno = ENOENT;
         return nullptr;
       }
-      it = names_.emplace(path, std::make_shared<Node>()).first;
+      it = names_.emplace(path, NewNode()).first;
     }
     return std::make_unique<File>(it->second);
   }
+  std::unique_ptr<StoreFile> OpenForReading(const std::string& path) override { return Open(path, false); }
+  std::unique_ptr<StoreFile> CreateUnique(const std::string& dir, const std::string& prefix,
+                                          std::string& path) override {
+    path = dir + prefix + std::to_string(++unique_);
+    return CreateNew(path);
+  }
+  std::unique_ptr<StoreFile> CreateNew(const std::string& path) override {
+    if (names_.count(path)) {
+      errno = EEXIST;
+      return nullptr;
+    }
+    return Open(path, true);
+  }
   bool Exists(const std::string& path) override { return names_.count(path) > 0; }
+  bool Writable(const std::string& path) override {
+    auto it = names_.find(path);
+    return it != names_.end() && !it->second->read_only;
+  }
   bool Remove(const std::string& path) override {
     names_.erase(path);
     return true;
@@ -47,6 +67,8 @@ class PowerCutFileSystem : public StoreFileSystem {
     durable_names_ = names_;
     return true;
   }
+  void CopyMode(const std::string&, StoreFile&) override {}
+  std::string WorkingDir() override { return "/tmp/"; }
 
   void PowerCut() {
     names_ = durable_names_;
@@ -57,13 +79,22 @@ class PowerCutFileSystem : public StoreFileSystem {
     auto it = names_.find(path);
     return it == names_.end() ? std::string() : it->second->data;
   }
+  // Names there now (for a test to look at what is left).
+  std::vector<std::string> Names() const {
+    std::vector<std::string> out;
+    for (const auto& [path, node] : names_) out.push_back(path);
+    return out;
+  }
 
  private:
   class File : public StoreFile {
    public:
     explicit File(std::shared_ptr<Node> node) : node_(std::move(node)) {}
     bool ReadAt(int64_t offset, void* buf, size_t n) override {
-      if (offset < 0 || static_cast<size_t>(offset) + n > node_->data.size()) return false;
+      if (offset < 0 || static_cast<size_t>(offset) + n > node_->data.size()) {
+        errno = 0;
+        return false;
+      }
       node_->data.copy(static_cast<char*>(buf), n, static_cast<size_t>(offset));
       return true;
     }
@@ -82,12 +113,21 @@ class PowerCutFileSystem : public StoreFileSystem {
       node_->synced = node_->data;
       return true;
     }
+    bool Lock(bool) override { return true; }
+    uint64_t Identity() override { return node_->id; }
 
    private:
     std::shared_ptr<Node> node_;
   };
 
+  std::shared_ptr<Node> NewNode() {
+    auto node = std::make_shared<Node>();
+    node->id = ++unique_;
+    return node;
+  }
+
   std::map<std::string, std::shared_ptr<Node>> names_, durable_names_;
+  uint64_t unique_ = 0;
 };
 
 }  // namespace qm

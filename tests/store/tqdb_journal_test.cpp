@@ -1,9 +1,13 @@
-// The engine with its journal on: changes outlive a killed process, the
-// journal goes once the mailbox file holds them, and a journal that belongs
-// to another file is set aside with a report, never applied.
+// The engine with its journal on: changes outlive a killed process, a close
+// leaves the mailbox file alone while the journal is small, the journal goes
+// once the mailbox file holds them, and a journal that belongs to another
+// file is set aside with a report, never applied.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <map>
+#include <random>
 
 #include "platform/file_system.h"
 #include "store/qdb_container.h"
@@ -24,6 +28,16 @@ class TqdbJournalTest : public ::testing::Test {
     db.OnDemandPassword = [password](TQDB&, TPassword& pw) { pw = password; };
     db.SetFileName(Path());
   }
+  // The mailbox file holds item "1", the journal beside it item "2".
+  void FileAndJournal(const std::string& in_file, const std::string& in_journal) {
+    TQDB db;
+    db.SetFileName(Path());
+    db.Add(in_file, "1");
+    db.SetFileName("");
+    Open(db);
+    db.Add(in_journal, "2");
+    db.Abandon();
+  }
   static std::vector<std::string> Bodies(TQDB& db) {
     std::vector<std::string> out;
     for (int i = 0; i < db.Count(); ++i) {
@@ -36,7 +50,7 @@ class TqdbJournalTest : public ::testing::Test {
   ScopedErrorRecorder errors_;
 };
 
-TEST_F(TqdbJournalTest, ChangesOutliveAKillAndTheJournalGoesAtClose) {
+TEST_F(TqdbJournalTest, ChangesOutliveAKillAndACloseLeavesTheMailboxFileAlone) {
   {
     TQDB db;
     Open(db);
@@ -44,8 +58,9 @@ TEST_F(TqdbJournalTest, ChangesOutliveAKillAndTheJournalGoesAtClose) {
     db.Add("two", "2");
     db.SetFileName("");
   }
-  EXPECT_FALSE(FileExists(Journal()));
+  EXPECT_TRUE(FileExists(Journal()));
   const std::string container = ReadFileBytes(Path());
+  EXPECT_EQ(container, EmptyQdbContainer()) << "a small journal keeps the changes";
   {
     TQDB db;
     Open(db);
@@ -56,18 +71,33 @@ TEST_F(TqdbJournalTest, ChangesOutliveAKillAndTheJournalGoesAtClose) {
     db.Delete();
     db.FindKey("3");
     db.Change("");
-    EXPECT_TRUE(FileExists(Journal()));
-    EXPECT_EQ(ReadFileBytes(Path()), container) << "the mailbox file waits for the close";
     db.Abandon();
   }
-  TQDB db;
-  Open(db);
-  EXPECT_EQ(Bodies(db), (std::vector<std::string>{"1=ONE, longer than before", "3="}));
-  db.SetFileName("");
+  const std::vector<std::string> want{"1=ONE, longer than before", "3="};
+  const std::string journal = ReadFileBytes(Journal());
+  {
+    TQDB db;
+    Open(db);
+    EXPECT_EQ(Bodies(db), want);
+    db.Flush();
+    db.SetFileName("");
+  }
+  EXPECT_EQ(ReadFileBytes(Path()), container) << "reading wrote the mailbox file";
+  EXPECT_EQ(ReadFileBytes(Journal()), journal) << "reading wrote the journal";
+  // An engine that journals nothing itself still sees the journal, and its
+  // close writes the mailbox file, after which the journal goes.
+  {
+    TQDB plain;
+    plain.SetFileName(Path());
+    EXPECT_EQ(Bodies(plain), want);
+    plain.FindKey("3");
+    plain.Change("three");
+    plain.SetFileName("");
+  }
   EXPECT_FALSE(FileExists(Journal()));
-  TQDB plain;
-  plain.SetFileName(Path());
-  EXPECT_EQ(Bodies(plain), (std::vector<std::string>{"1=ONE, longer than before", "3="}));
+  TQDB db;
+  db.SetFileName(Path());
+  EXPECT_EQ(Bodies(db), (std::vector<std::string>{"1=ONE, longer than before", "3=three"}));
   EXPECT_TRUE(errors_.messages().empty());
 }
 
@@ -92,15 +122,7 @@ TEST_F(TqdbJournalTest, ProtectedMailboxesJournalEnciphered) {
 }
 
 TEST_F(TqdbJournalTest, AJournalOfAnotherFileIsSetAsideWithAReport) {
-  {
-    TQDB db;
-    Open(db);
-    db.Add("one", "1");
-    db.SetFileName("");
-    Open(db);
-    db.Add("two", "2");
-    db.Abandon();
-  }
+  FileAndJournal("one", "two");
   // Another program puts its own copy of the mailbox file in place.
   const std::string copy = ReadFileBytes(Path());
   ASSERT_TRUE(RemoveFile(Path()));
@@ -121,12 +143,13 @@ TEST_F(TqdbJournalTest, AJournalAlreadyInTheMailboxFileIsDroppedQuietly) {
   std::string journal;
   {
     TQDB db;
-    Open(db);
+    db.SetFileName(Path());
     db.Add("one", "1");
     db.SetFileName("");
     Open(db);
     db.Add("two", "2");
     journal = ReadFileBytes(Journal());
+    db.SetJournalLimits(0, 0);
     db.Flush();
     EXPECT_FALSE(FileExists(Journal()));
     db.Abandon();
@@ -143,6 +166,187 @@ TEST_F(TqdbJournalTest, AJournalAlreadyInTheMailboxFileIsDroppedQuietly) {
   Open(db);
   EXPECT_EQ(Bodies(db), (std::vector<std::string>{"1=one", "2=two"}));
   EXPECT_FALSE(FileExists(Journal()));
+  EXPECT_TRUE(errors_.messages().empty());
+}
+
+// The mailbox file is written once the journal passes its limit (by the
+// change that passes it), and at the close after a pack; not otherwise.
+TEST_F(TqdbJournalTest, TheMailboxFileIsWrittenOnlyWhenItPays) {
+  {
+    TQDB db;
+    Open(db);
+    db.SetJournalLimits(4096, 4096);
+    EXPECT_EQ(db.JournalLimit(), 4096);
+    db.Add(std::string(1000, 'a'), "1");
+    db.Flush();
+    EXPECT_EQ(ReadFileBytes(Path()), EmptyQdbContainer());
+    int i = 2;
+    for (; FileExists(Journal()) && i < 10; ++i) db.Add(std::string(1000, 'b'), std::to_string(i));
+    EXPECT_EQ(i, 6) << "the fourth add passed 4096 bytes";
+    EXPECT_EQ(db.JournalSize(), 0);
+  }
+  const std::string written = ReadFileBytes(Path());
+  EXPECT_GT(written.size(), 5000u);
+  {
+    TQDB db;
+    Open(db);
+    EXPECT_EQ(db.JournalLimit(), int64_t(8) << 20) << "a small mailbox's floor";
+    db.FindKey("1");
+    db.Delete();
+    db.SetFileName("");
+  }
+  EXPECT_EQ(ReadFileBytes(Path()), written);
+  {
+    TQDB db;
+    Open(db);
+    db.Pack();
+    db.SetFileName("");
+  }
+  EXPECT_FALSE(FileExists(Journal())) << "a pack gives its space back at the close";
+  EXPECT_LT(ReadFileBytes(Path()).size(), written.size());
+  TQDB db;
+  db.SetFileName(Path());
+  EXPECT_EQ(db.GetKeys(), (StringList{"2", "3", "4", "5"}));
+  EXPECT_TRUE(errors_.messages().empty());
+}
+
+// Marking a message changes a byte of it: the journal takes those bytes, not
+// the message, and a reopen reads the rest of it where it lies.
+TEST_F(TqdbJournalTest, AShortChangeIsJournaledAsItsBytes) {
+  std::string body(5000, ' ');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
+  for (const std::string password : {"", "pw"}) {
+    SCOPED_TRACE("password '" + password + "'");
+    RemoveFile(Path());
+    {
+      TQDB db;
+      db.SetFileName(Path());
+      db.Add(body, "1");
+      db.Add(body, "2");
+      db.SetPassword(password);
+      db.SetFileName("");
+    }
+    std::string marked = body, remarked = body, longer = body + "more";
+    marked[10] = 'R';
+    remarked[10] = 'R';
+    remarked[4990] = 'F';
+    {
+      TQDB db;
+      Open(db, password);
+      db.FindKey("1");
+      db.Change(marked);
+      EXPECT_LT(db.JournalSize(), 64);
+      db.FindKey("2");
+      db.Change(longer);
+      db.Abandon();
+    }
+    {
+      TQDB db;
+      Open(db, password);
+      db.SetCacheSize(0);
+      EXPECT_EQ(Bodies(db), (std::vector<std::string>{"1=" + marked, "2=" + longer}));
+      db.FindKey("1");
+      db.Change(remarked);
+      db.FindKey("2");
+      db.Change(body);  // as long as before: in place, as a whole
+      std::string head;
+      db.GetHead(head, 12);
+      EXPECT_EQ(head, body.substr(0, 12));
+      db.SetFileName("");
+    }
+    TQDB db;
+    Open(db, password);
+    db.SetCacheSize(0);
+    EXPECT_EQ(Bodies(db), (std::vector<std::string>{"1=" + remarked, "2=" + body}));
+    // Written out, the file holds the same.
+    db.Pack();
+    db.SetFileName("");
+    EXPECT_FALSE(FileExists(Journal()));
+    Open(db, password);
+    EXPECT_EQ(Bodies(db), (std::vector<std::string>{"1=" + remarked, "2=" + body}));
+    db.SetFileName("");
+  }
+  EXPECT_TRUE(errors_.messages().empty());
+}
+
+// A record that cannot be applied (here: patches of bytes past an item's end
+// and of an item that is not there) is left out with a report naming the
+// mailbox; the records around it are applied and the mailbox opens.
+TEST_F(TqdbJournalTest, ARecordThatCannotBeAppliedIsLeftOutWithAReport) {
+  FileAndJournal("short", "two");
+  {
+    JournalContents c = ReadJournal(RealStoreFileSystem(), Journal(), 0);
+    auto w = JournalWriter::Continue(RealStoreFileSystem(), Journal(), c.valid_length);
+    w->Append(PatchRecord("1", 3, "LONGER"));
+    w->Append(PatchRecord("9", 0, "x"));
+    w->Append(JournalRecord{JournalOp::Add, "3", "three"});
+  }
+  TQDB db;
+  Open(db);
+  EXPECT_EQ(Bodies(db), (std::vector<std::string>{"1=short", "2=two", "3=three"}));
+  ASSERT_EQ(errors_.messages().size(), 1u);
+  EXPECT_EQ(errors_.messages()[0].rfind("2 change(s) in the journal of the mailbox " + Path() +
+                                            " could not be applied and were left out: ",
+                                        0),
+            0u)
+      << errors_.messages()[0];
+}
+
+// A long journal of marks, adds, changes and deletes reads back as it was
+// written, read in place from the journal.
+TEST_F(TqdbJournalTest, ALongJournalReplaysAsWritten) {
+  std::mt19937 rng(11);
+  std::map<std::string, std::string> want;
+  {
+    TQDB db;
+    db.SetFileName(Path());
+    for (int i = 0; i < 200; ++i) {
+      const std::string key = std::to_string(i);
+      want[key] = std::string(100 + i, static_cast<char>('a' + i % 26));
+      db.Add(want[key], key);
+    }
+    db.SetFileName("");
+  }
+  {
+    TQDB db;
+    Open(db);
+    JournalSyncDeferral quick;
+    for (int n = 0; n < 3000; ++n) {
+      auto it = std::next(want.begin(), static_cast<long>(rng() % want.size()));
+      // Marks and changes, then adds and deletes that move keys, then marks.
+      const bool moves = n >= 1000 && n < 1200;
+      const int what = moves ? static_cast<int>(rng() % 2) : 2 + static_cast<int>(rng() % 10);
+      if (what == 0) {
+        const std::string key = "n" + std::to_string(n);
+        want[key] = std::string(80 + n % 50, 'n');
+        db.Add(want[key], key);
+        continue;
+      }
+      ASSERT_TRUE(db.FindKey(it->first));
+      if (what == 1) {
+        db.Delete();
+        want.erase(it);
+      } else if (what == 2) {
+        it->second += "longer";
+        db.Change(it->second);
+      } else {
+        it->second[rng() % it->second.size()] ^= 0x20;
+        db.Change(it->second);
+      }
+    }
+    db.Flush();
+    db.Abandon();
+  }
+  ASSERT_TRUE(FileExists(Journal()));
+  TQDB db;
+  Open(db);
+  db.SetCacheSize(0);
+  std::map<std::string, std::string> got;
+  for (int i = 0; i < db.Count(); ++i) {
+    db.GoTo(i);
+    got[db.Key()] = db.Get();
+  }
+  EXPECT_TRUE(got == want) << got.size() << " items, " << want.size() << " written";
   EXPECT_TRUE(errors_.messages().empty());
 }
 

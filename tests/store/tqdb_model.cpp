@@ -21,7 +21,8 @@ constexpr int kKeys = 8;
 const char* Name(OpKind k) {
   static const char* names[] = {"Add",   "ChangeLonger", "ChangeShorter", "ChangeSame",    "ChangeEmpty",
                                 "Delete", "Flush",       "Save",          "Pack",          "Compress",
-                                "SetPassword", "ClearPassword", "Reopen", "FreshEngine", "CacheOff", "Crash"};
+                                "SetPassword", "ClearPassword", "Reopen", "FreshEngine", "CacheOff", "Crash",
+                                "SmallJournal", "ChangeBytes"};
   return names[static_cast<int>(k)];
 }
 
@@ -98,7 +99,8 @@ class Runner {
       case OpKind::ChangeLonger:
       case OpKind::ChangeShorter:
       case OpKind::ChangeSame:
-      case OpKind::ChangeEmpty: {
+      case OpKind::ChangeEmpty:
+      case OpKind::ChangeBytes: {
         if (db.FindKey(key) != present) return "FindKey disagrees before a change";
         if (!present) break;
         std::string& body = model_.items[key];
@@ -106,6 +108,11 @@ class Runner {
         if (op.kind == OpKind::ChangeLonger) next = body + Bytes(op.seed, 1 + op.size % 3000);
         else if (op.kind == OpKind::ChangeShorter) next = body.substr(0, body.size() / 2);
         else if (op.kind == OpKind::ChangeSame) next = Bytes(op.seed, body.size());
+        else if (op.kind == OpKind::ChangeBytes) {
+          next = body;
+          for (uint32_t n = 0; n <= op.seed % 3 && !next.empty(); ++n)
+            next[(op.seed / 3 + n * 7919) % next.size()] ^= static_cast<char>(1 + n);
+        }
         db.Change(next);
         body = next;
         break;
@@ -152,6 +159,10 @@ class Runner {
         model_.cache_off = true;
         db.SetCacheSize(0);
         break;
+      case OpKind::SmallJournal:
+        journal_limit_ = 1 + op.seed % 8192;
+        db.SetJournalLimits(journal_limit_, journal_limit_);
+        break;
       case OpKind::Count_: break;
     }
     // With the journal, every change is on disk once it returns.
@@ -164,6 +175,7 @@ class Runner {
   std::unique_ptr<TQDB> NewEngine() {
     auto db = std::make_unique<TQDB>();
     db->SetJournaled(journaled_);
+    if (journal_limit_ > 0) db->SetJournalLimits(journal_limit_, journal_limit_);
     db->OnDemandPassword = [this](TQDB&, TPassword& pw) { pw = model_.password; };
     if (model_.cache_off) db->SetCacheSize(0);
     Open(*db);
@@ -198,6 +210,7 @@ class Runner {
 
   std::string path_;
   bool journaled_;
+  int64_t journal_limit_ = 0;
   Model model_;
   ScopedErrorRecorder errors_;
   std::unique_ptr<TQDB> db_;
@@ -225,7 +238,7 @@ std::vector<Op> RandomOps(std::mt19937& rng, size_t count) {
       OpKind::ChangeSame,  OpKind::ChangeEmpty,   OpKind::Delete,      OpKind::Delete,       OpKind::Flush,
       OpKind::Save,        OpKind::Pack,          OpKind::Compress,    OpKind::SetPassword,  OpKind::ClearPassword,
       OpKind::Reopen,      OpKind::Reopen,        OpKind::FreshEngine, OpKind::CacheOff,     OpKind::Add,
-      OpKind::Crash,       OpKind::Crash};
+      OpKind::Crash,       OpKind::Crash,         OpKind::SmallJournal, OpKind::ChangeBytes,  OpKind::ChangeBytes};
   std::vector<Op> ops(count);
   for (Op& op : ops) {
     op.kind = weighted[rng() % (sizeof weighted / sizeof weighted[0])];

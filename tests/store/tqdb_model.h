@@ -30,6 +30,8 @@ enum class OpKind : uint8_t {
   FreshEngine,   // close and open the file with a new engine
   CacheOff,      // every read from now on goes to the files
   Crash,         // the process ends without closing; then the file is opened again
+  SmallJournal,  // the journal's limit drops to a few KB: it folds into the file often
+  ChangeBytes,   // a few bytes of the body change, its length stays (a mark)
   Count_,
 };
 
