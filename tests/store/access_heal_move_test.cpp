@@ -11,6 +11,7 @@
 #include "store/folder_tree.h"
 #include "store/folder_tree_scan.h"
 #include "store/message_store.h"
+#include "store/qdb_journal.h"
 #include "store/ref_list.h"
 
 namespace qm {
@@ -103,16 +104,21 @@ TEST_F(HealMoveTest, TheSourceCopyStaysWhenTheTargetCannotVouchForIt) {
       CrashAfterTargetAdd(key, c.store_copy);
     }
     const std::string trash_file = trash_->info.path;
-    if (c.drop_target) ASSERT_TRUE(RemoveFile(trash_file));
+    if (c.drop_target) {
+      ASSERT_TRUE(RemoveFile(trash_file));
+      RemoveFile(JournalPathFor(trash_file));
+    }
     EXPECT_EQ(Keys(inbox_), StringList{key});
     EXPECT_FALSE(FileExists(MoveIntentPathFor(inbox_->info.path)));
     if (c.drop_target) EXPECT_FALSE(FileExists(trash_file)) << "healing must not create the target";
     // Start the next case from empty mailboxes.
     CloseAllMailboxes();
-    RemoveFile(inbox_->info.path);
-    RemoveFile(trash_file);
+    for (const std::string& file : {inbox_->info.path, trash_file}) {
+      RemoveFile(file);
+      RemoveFile(JournalPathFor(file));
+    }
   }
-  EXPECT_TRUE(Errors().empty());
+  EXPECT_TRUE(Errors().empty()) << (Errors().empty() ? "" : Errors()[0]);
 }
 
 TEST_F(HealMoveTest, AnUnreadableRecordKeepsBothCopiesAndIsReported) {
