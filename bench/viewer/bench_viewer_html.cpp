@@ -70,6 +70,8 @@ double ShowMs(TfraMessageViewer& frame, const std::function<cMailMessage()>& mes
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Measured without a display, like the list benchmark.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   std::string tmpl = SystemTempDir() + "bench-viewer-XXXXXX";
   if (!mkdtemp(tmpl.data())) return 1;
