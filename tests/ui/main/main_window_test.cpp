@@ -149,6 +149,23 @@ class MainWindowTest : public ::testing::Test {
     win_ = std::make_unique<TfrmMain>();
     return *win_;
   }
+  // Home fetches from a loopback server: the window opens and a fetch is queued.
+  TfrmMain& OpenAndFetchFrom(int port, bool silent) {
+    cAccountSettings s;
+    s.Email = "home@example.test";
+    s.POP3Addr = "127.0.0.1";
+    s.POP3Port = std::to_string(port);
+    s.POP3UserName = "home";
+    s.POP3Password = "secret";
+    s.POP3Timeout = "60";
+    SaveAccount("Home", s);
+    TfrmMain& w = Open();
+    w.show();
+    auto* fetch = new cPOP3Task_FetchMail();
+    fetch->SetTaskParams("Home", silent, false);
+    fetch->QueueTask();
+    return w;
+  }
   cFolderNode* Box(const std::string& account, const std::string& name) { return FindStandardMailbox(account, name); }
   std::pair<int, int> Counts(cFolderNode* node) {
     StoreLock lock;
@@ -562,19 +579,7 @@ TEST_F(MainWindowTest, OneExitStopsAStalledRunAndCloses) {
       peer.Send("+OK ready\r\n");
       while (!stop) peer.Pause(50);
     });
-    cAccountSettings s;
-    s.Email = "home@example.test";
-    s.POP3Addr = "127.0.0.1";
-    s.POP3Port = std::to_string(silent.port());
-    s.POP3UserName = "home";
-    s.POP3Password = "secret";
-    s.POP3Timeout = "60";
-    SaveAccount("Home", s);
-    TfrmMain& w = Open();
-    w.show();
-    auto* fetch = new cPOP3Task_FetchMail();
-    fetch->SetTaskParams("Home", true, false);
-    fetch->QueueTask();
+    TfrmMain& w = OpenAndFetchFrom(silent.port(), true);
     // Let the task reach its wait on the server.
     WaitUntil([] { return false; }, 500);
     ASSERT_TRUE(TasksWindow && TasksWindow->CurrentRow >= 0);
@@ -603,18 +608,7 @@ TEST_F(MainWindowTest, AnEndedRunsErrorWindowStopsTheUsersExitButNotASignal) {
     peer.Send("-ERR not today\r\n");
     peer.Close();
   });
-  cAccountSettings s;
-  s.Email = "home@example.test";
-  s.POP3Addr = "127.0.0.1";
-  s.POP3Port = std::to_string(refusing.port());
-  s.POP3UserName = "home";
-  s.POP3Password = "secret";
-  SaveAccount("Home", s);
-  TfrmMain& w = Open();
-  w.show();
-  auto* fetch = new cPOP3Task_FetchMail();
-  fetch->SetTaskParams("Home", false, false);
-  fetch->QueueTask();
+  TfrmMain& w = OpenAndFetchFrom(refusing.port(), false);
   ASSERT_TRUE(WaitUntil([] { return TasksWindow && TasksWindow->CurrentRow < 0 && TasksWindow->HasErrors; }, 10000));
 
   w.Command("mnuFile_Exit")->trigger();
