@@ -41,20 +41,6 @@ const char* const kColumnNames[4] = {"clnFolder", "clnSubject", "clnAuthor", "cl
 const int kDesignWidths[4] = {120, 90, 90, 110};
 const char* const kColumnsSection = "FindWindowColumns";
 
-NodeIcon PictureOf(int icon) {
-  switch (icon) {
-    case kIconRoot: return NodeIcon::Root;
-    case kIconInbox: return NodeIcon::Inbox;
-    case kIconUnsent: return NodeIcon::Unsent;
-    case kIconSentItems: return NodeIcon::SentItems;
-    case kIconUnfinished: return NodeIcon::Unfinished;
-    case kIconTrash: return NodeIcon::Trash;
-    case kIconFolder: return NodeIcon::Folder;
-    case kIconAccount: return NodeIcon::Account;
-    default: return NodeIcon::Mailbox;
-  }
-}
-
 // Dates sort by their value, the other columns by their text.
 class TResultItem : public QTreeWidgetItem {
  public:
@@ -227,7 +213,7 @@ void TfrmFindMessage::FillFolders() {
   std::function<void(const cTreeCopy&, QTreeWidgetItem*)> add = [&](const cTreeCopy& node, QTreeWidgetItem* parent) {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(lstFolders);
     item->setText(0, Q(node.caption));
-    item->setIcon(0, NodePicture(PictureOf(node.icon)));
+    item->setIcon(0, TreeNodePicture(node.icon));
     const bool mailbox = node.kind == fnkMailbox;
     if (mailbox) {
       item->setText(1, QString::number(node.unread));
@@ -312,7 +298,7 @@ void TfrmFindMessage::btnBeginSearchClick() {
 void TfrmFindMessage::AddHit(const cSearchHit& hit) {
   auto* item = new TResultItem(ResultsList);
   item->setText(0, Q(hit.folder_caption));
-  item->setIcon(0, NodePicture(PictureOf(hit.folder_icon)));
+  item->setIcon(0, TreeNodePicture(hit.folder_icon));
   item->setText(1, Q(hit.subject));
   item->setText(2, Q(hit.from_name));
   item->setText(3, Q(DateText(hit.date)));

@@ -28,20 +28,6 @@ namespace {
 
 constexpr int kNodeRole = Qt::UserRole + 1;
 
-NodeIcon NodeIconOf(int icon) {
-  switch (icon) {
-    case kIconRoot: return NodeIcon::Root;
-    case kIconInbox: return NodeIcon::Inbox;
-    case kIconUnsent: return NodeIcon::Unsent;
-    case kIconSentItems: return NodeIcon::SentItems;
-    case kIconUnfinished: return NodeIcon::Unfinished;
-    case kIconTrash: return NodeIcon::Trash;
-    case kIconFolder: return NodeIcon::Folder;
-    case kIconAccount: return NodeIcon::Account;
-    default: return NodeIcon::Mailbox;
-  }
-}
-
 bool OnUiThread() { return QThread::currentThread() == qApp->thread(); }
 
 }  // namespace
@@ -250,7 +236,7 @@ QTreeWidgetItem* TfrmMain::ItemOf(const cFolderNode* node) const {
 void TfrmMain::RefreshItem(QTreeWidgetItem* item, const cTreeCopy& node) {
   const bool mailbox = node.kind == fnkMailbox;
   item->setText(0, Q(node.caption));
-  item->setIcon(0, NodePicture(NodeIconOf(node.icon)));
+  item->setIcon(0, TreeNodePicture(node.icon));
   if (mailbox) {
     item->setText(1, QString::number(node.unread));
     item->setText(2, QString::number(node.total));

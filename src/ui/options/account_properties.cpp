@@ -15,6 +15,7 @@
 #include "platform/file_error.h"
 #include "shell/app_paths.h"
 #include "shell/report_error.h"
+#include "ui/widgets/ok_cancel_dialog.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/widgets/window_entry_points.h"
 
@@ -175,20 +176,13 @@ TfrmAccountProperties::TfrmAccountProperties(QWidget* parent) : QDialog(parent) 
   form->addRow(cmbSignature);
   pgPages->addTab(signature, "Signature");
 
-  btnOK = new QPushButton("&OK", this);
-  btnOK->setObjectName("btnOK");
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton("&Cancel", this);
-  btnCancel->setObjectName("btnCancel");
+  const OkCancelButtons ok_cancel = MakeOkCancelButtons(this);
+  btnOK = ok_cancel.ok;
+  btnCancel = ok_cancel.cancel;
   connect(btnOK, &QPushButton::clicked, this, &TfrmAccountProperties::btnOKClick);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
   auto* root = new QVBoxLayout(this);
   root->addWidget(pgPages, 1);
-  root->addLayout(buttons);
+  root->addLayout(OkCancelRow(ok_cancel));
   pgPages->setCurrentIndex(0);
 }
 

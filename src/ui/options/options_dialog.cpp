@@ -24,6 +24,7 @@
 #include "shell/stored_passwords.h"
 #include "ui/viewer/message_viewer_frame.h"
 #include "ui/widgets/font_setting.h"
+#include "ui/widgets/ok_cancel_dialog.h"
 #include "ui/widgets/theme_colours.h"
 #include "ui/widgets/main_window_link.h"
 #include "ui/widgets/qt_text.h"
@@ -154,18 +155,11 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
   PageControl = new QTabWidget(this);
   PageControl->setObjectName("PageControl");
   layout->addWidget(PageControl, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  btnOK = new QPushButton("&OK", this);
-  btnOK->setObjectName("btnOK");
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton("&Cancel", this);
-  btnCancel->setObjectName("btnCancel");
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
-  layout->addLayout(buttons);
+  const OkCancelButtons ok_cancel = MakeOkCancelButtons(this);
+  btnOK = ok_cancel.ok;
+  btnCancel = ok_cancel.cancel;
+  layout->addLayout(OkCancelRow(ok_cancel));
   connect(btnOK, &QPushButton::clicked, this, &TfrmOptions::btnOKClick);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   BuildPages();
 

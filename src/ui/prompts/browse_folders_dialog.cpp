@@ -12,6 +12,7 @@
 #include "store/tree_operations.h"
 #include "ui/widgets/dialog_frame.h"
 #include "ui/widgets/main_icons.h"
+#include "ui/widgets/ok_cancel_dialog.h"
 #include "ui/widgets/qt_text.h"
 
 namespace qm {
@@ -21,23 +22,9 @@ namespace {
 constexpr int kPathRole = Qt::UserRole + 1;
 constexpr int kKindRole = Qt::UserRole + 2;
 
-NodeIcon IconOf(int icon) {
-  switch (icon) {
-    case kIconRoot: return NodeIcon::Root;
-    case kIconInbox: return NodeIcon::Inbox;
-    case kIconUnsent: return NodeIcon::Unsent;
-    case kIconSentItems: return NodeIcon::SentItems;
-    case kIconUnfinished: return NodeIcon::Unfinished;
-    case kIconTrash: return NodeIcon::Trash;
-    case kIconFolder: return NodeIcon::Folder;
-    case kIconAccount: return NodeIcon::Account;
-    default: return NodeIcon::Mailbox;
-  }
-}
-
 void CopyNode(const cTreeCopy& node, QTreeWidgetItem* item) {
   item->setText(0, Q(node.caption));
-  item->setIcon(0, NodePicture(IconOf(node.icon)));
+  item->setIcon(0, TreeNodePicture(node.icon));
   item->setData(0, kPathRole, Q(node.path));
   item->setData(0, kKindRole, int(node.kind));
   for (const cTreeCopy& child : node.children) CopyNode(child, new QTreeWidgetItem(item));
@@ -56,14 +43,11 @@ TfrmBrowseFolders::TfrmBrowseFolders(const std::string& source_path, QWidget* pa
   lstFolders->setHeaderHidden(true);
   lstFolders->setColumnCount(1);
   lstFolders->setRootIsDecorated(true);
-  btnOK = new QPushButton("&OK", this);
-  btnOK->setObjectName("btnOK");
-  btnOK->setDefault(true);
+  const OkCancelButtons ok_cancel = MakeOkCancelButtons(this);
+  btnOK = ok_cancel.ok;
+  btnCancel = ok_cancel.cancel;
   btnOK->setEnabled(false);
-  btnCancel = new QPushButton("&Cancel", this);
-  btnCancel->setObjectName("btnCancel");
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(lstFolders, &QTreeWidget::currentItemChanged, this, [this] { lstFoldersChange(); });
   connect(lstFolders, &QTreeWidget::itemDoubleClicked, this, [this] {
     if (btnOK->isEnabled()) accept();
@@ -76,10 +60,7 @@ TfrmBrowseFolders::TfrmBrowseFolders(const std::string& source_path, QWidget* pa
     lstFolders->setCurrentItem(root);
   }
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  QHBoxLayout* buttons = OkCancelRow(ok_cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(text);
   layout->addWidget(lstFolders, 1);

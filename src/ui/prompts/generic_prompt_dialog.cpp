@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "ui/widgets/dialog_frame.h"
+#include "ui/widgets/ok_cancel_dialog.h"
 #include "ui/widgets/qt_text.h"
 
 namespace qm {
@@ -39,14 +40,11 @@ TfrmGenericPromptDialog::TfrmGenericPromptDialog(const QString& caption, const Q
     // Show "*" for every character.
     edtName->setStyleSheet("lineedit-password-character: 42");
   }
-  btnOK = new QPushButton("&OK", this);
-  btnOK->setObjectName("btnOK");
-  btnOK->setDefault(true);
+  const OkCancelButtons ok_cancel = MakeOkCancelButtons(this);
+  btnOK = ok_cancel.ok;
+  btnCancel = ok_cancel.cancel;
   btnOK->setEnabled(false);
-  btnCancel = new QPushButton("&Cancel", this);
-  btnCancel->setObjectName("btnCancel");
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(edtName, &QLineEdit::textChanged, this, &TfrmGenericPromptDialog::edtNameChange);
 
   auto* head = new QGridLayout;
@@ -54,10 +52,7 @@ TfrmGenericPromptDialog::TfrmGenericPromptDialog(const QString& caption, const Q
   head->addWidget(lblTitle, 0, 1);
   head->addWidget(lblDescription, 1, 1);
   head->setColumnStretch(1, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  QHBoxLayout* buttons = OkCancelRow(ok_cancel);
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(8, 8, 8, 8);
   root->addLayout(head);

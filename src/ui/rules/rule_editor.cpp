@@ -19,6 +19,7 @@
 #include "shell/report_error.h"
 #include "store/mail_message.h"
 #include "ui/prompts/browse_folders_dialog.h"
+#include "ui/widgets/ok_cancel_dialog.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/widgets/window_entry_points.h"
 
@@ -94,19 +95,12 @@ cRuleEditorForm::cRuleEditorForm(bool incoming, QWidget* parent) : QDialog(paren
   }
   layout->addWidget(grpActions);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  btnOK = new QPushButton("&OK", this);
-  btnOK->setObjectName("btnOK");
-  btnOK->setDefault(true);
-  btnCancel = new QPushButton("&Cancel", this);
-  btnCancel->setObjectName("btnCancel");
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
-  layout->addLayout(buttons);
+  const OkCancelButtons ok_cancel = MakeOkCancelButtons(this);
+  btnOK = ok_cancel.ok;
+  btnCancel = ok_cancel.cancel;
+  layout->addLayout(OkCancelRow(ok_cancel));
 
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(edtCriteria, &QLineEdit::textEdited, this, [this] { criteria_edited_ = true; });
   connect(cboField, &QComboBox::activated, this, [this] { cboFieldChange(); });
   connect(btnBrowseMove, &QPushButton::clicked, this, [this] { btnBrowseLocationClick(true); });

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include "store/folder_tree.h"
+
 namespace qm {
 
 namespace {
@@ -48,6 +50,22 @@ QIcon WithDot(const QIcon& base, QColor colour) {
 }
 
 }  // namespace
+
+static NodeIcon NodeIconOf(int icon) {
+  switch (icon) {
+    case kIconRoot: return NodeIcon::Root;
+    case kIconInbox: return NodeIcon::Inbox;
+    case kIconUnsent: return NodeIcon::Unsent;
+    case kIconSentItems: return NodeIcon::SentItems;
+    case kIconUnfinished: return NodeIcon::Unfinished;
+    case kIconTrash: return NodeIcon::Trash;
+    case kIconFolder: return NodeIcon::Folder;
+    case kIconAccount: return NodeIcon::Account;
+    default: return NodeIcon::Mailbox;
+  }
+}
+
+QIcon TreeNodePicture(int tree_icon) { return NodePicture(NodeIconOf(tree_icon)); }
 
 QIcon NodePicture(NodeIcon which) {
   switch (which) {

@@ -11,6 +11,8 @@ enum class RowIcon { Unread, Answered, Html, Read };
 enum class TrayState { Normal, TasksRunning, NewMail, Errors };
 
 QIcon NodePicture(NodeIcon which);
+// The picture of a folder tree node by the icon number the tree stores.
+QIcon TreeNodePicture(int tree_icon);
 QIcon RowPicture(RowIcon which);
 QIcon TrayPicture(TrayState which);
 QIcon TasksRunningPicture();

@@ -7,11 +7,7 @@
 
 namespace qm {
 
-OkCancelButtons SetUpOkCancelDialog(QDialog* dialog, const char* object_name, const QString& caption,
-                                    std::initializer_list<DialogPart> body) {
-  dialog->setObjectName(object_name);
-  dialog->setWindowTitle(caption);
-  dialog->setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+OkCancelButtons MakeOkCancelButtons(QDialog* dialog) {
   OkCancelButtons b;
   b.ok = new QPushButton("&OK", dialog);
   b.ok->setObjectName("btnOK");
@@ -19,6 +15,23 @@ OkCancelButtons SetUpOkCancelDialog(QDialog* dialog, const char* object_name, co
   b.cancel = new QPushButton("&Cancel", dialog);
   b.cancel->setObjectName("btnCancel");
   QObject::connect(b.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  return b;
+}
+
+QHBoxLayout* OkCancelRow(const OkCancelButtons& buttons) {
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  row->addWidget(buttons.ok);
+  row->addWidget(buttons.cancel);
+  return row;
+}
+
+OkCancelButtons SetUpOkCancelDialog(QDialog* dialog, const char* object_name, const QString& caption,
+                                    std::initializer_list<DialogPart> body) {
+  dialog->setObjectName(object_name);
+  dialog->setWindowTitle(caption);
+  dialog->setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  const OkCancelButtons b = MakeOkCancelButtons(dialog);
   auto* root = new QVBoxLayout(dialog);
   for (const DialogPart& part : body) {
     if (part.widget)
@@ -26,11 +39,7 @@ OkCancelButtons SetUpOkCancelDialog(QDialog* dialog, const char* object_name, co
     else if (part.layout)
       root->addLayout(part.layout, part.stretch);
   }
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(b.ok);
-  buttons->addWidget(b.cancel);
-  root->addLayout(buttons);
+  root->addLayout(OkCancelRow(b));
   return b;
 }
 

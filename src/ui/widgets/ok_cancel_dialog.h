@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 class QDialog;
+class QHBoxLayout;
 class QLayout;
 class QPushButton;
 class QWidget;
@@ -24,6 +25,12 @@ struct OkCancelButtons {
   QPushButton* ok;      // the default button; the caller connects it
   QPushButton* cancel;  // rejects the dialog
 };
+
+// "&OK" (btnOK, the default button) and "&Cancel" (btnCancel, rejects the
+// dialog), made where the caller stands in the tab order.
+OkCancelButtons MakeOkCancelButtons(QDialog* dialog);
+// The two buttons in a row on the right.
+QHBoxLayout* OkCancelRow(const OkCancelButtons& buttons);
 
 // Names the dialog, gives it the caption and a frame with only the system
 // menu and the close button, and lays out `body` over the buttons. The
