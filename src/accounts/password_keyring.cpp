@@ -19,7 +19,7 @@ void OpenPasswordKeyring(std::chrono::milliseconds timeout) {
     SetPasswordKeyring(nullptr);
     return;
   }
-  SecretSchemaSpec schema{kPasswordSchemaName, {std::begin(kPasswordAttributes), std::end(kPasswordAttributes)}};
+  KeyringSchema schema{kPasswordSchemaName, {std::begin(kPasswordAttributes), std::end(kPasswordAttributes)}};
   std::shared_ptr<SecretStore> store = OpenDesktopSecretStore(schema, timeout);
   SetPasswordKeyring(store);
   if (store) MovePasswordsToKeyring();

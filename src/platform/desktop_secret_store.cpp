@@ -109,11 +109,11 @@ struct SchemaHolder {
   SecretSchema schema{};
 };
 
-std::shared_ptr<const SchemaHolder> MakeSchema(const SecretSchemaSpec& spec) {
+std::shared_ptr<const SchemaHolder> MakeSchema(const KeyringSchema& schema) {
   auto holder = std::make_shared<SchemaHolder>();
-  holder->name = spec.name;
-  holder->attributes.assign(spec.attributes.begin(),
-                            spec.attributes.begin() + static_cast<long>(std::min<size_t>(spec.attributes.size(), 31)));
+  holder->name = schema.name;
+  holder->attributes.assign(schema.attributes.begin(),
+                            schema.attributes.begin() + static_cast<long>(std::min<size_t>(schema.attributes.size(), 31)));
   holder->schema.name = holder->name.c_str();
   holder->schema.flags = SECRET_SCHEMA_NONE;
   size_t i = 0;
@@ -125,8 +125,8 @@ std::shared_ptr<const SchemaHolder> MakeSchema(const SecretSchemaSpec& spec) {
 
 class DesktopSecretStore : public SecretStore {
  public:
-  DesktopSecretStore(const SecretSchemaSpec& spec, std::chrono::milliseconds timeout)
-      : schema_(MakeSchema(spec)), timeout_(timeout) {}
+  DesktopSecretStore(const KeyringSchema& schema, std::chrono::milliseconds timeout)
+      : schema_(MakeSchema(schema)), timeout_(timeout) {}
 
   SecretResult Lookup(const SecretAttributes& attributes) override {
     return Call(attributes, [](const SecretSchema* schema, GHashTable* table, GCancellable* c) {
@@ -201,7 +201,7 @@ class DesktopSecretStore : public SecretStore {
 
 }  // namespace
 
-std::unique_ptr<SecretStore> OpenDesktopSecretStore(const SecretSchemaSpec& schema,
+std::unique_ptr<SecretStore> OpenDesktopSecretStore(const KeyringSchema& schema,
                                                     std::chrono::milliseconds timeout, std::string* why) {
   if (!SessionBusConfigured()) {
     if (why) *why = "No session bus";

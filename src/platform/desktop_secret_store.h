@@ -14,14 +14,14 @@ namespace qm {
 
 // Secrets of one schema: `schema_name` and the names of the attributes every
 // secret is stored under (each given on every call).
-struct SecretSchemaSpec {
+struct KeyringSchema {
   std::string name;
   std::vector<std::string> attributes;
 };
 
 // Null, with the reason in `why`, when no session bus is configured or no
 // Secret Service is running on it or can be started there.
-std::unique_ptr<SecretStore> OpenDesktopSecretStore(const SecretSchemaSpec& schema,
+std::unique_ptr<SecretStore> OpenDesktopSecretStore(const KeyringSchema& schema,
                                                     std::chrono::milliseconds timeout,
                                                     std::string* why = nullptr);
 

@@ -24,7 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-SecretSchemaSpec Schema() {
+KeyringSchema Schema() {
   return {kPasswordSchemaName, {std::begin(kPasswordAttributes), std::end(kPasswordAttributes)}};
 }
 
