@@ -40,4 +40,14 @@ inline bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
   return done();
 }
 
+// Keeps the event loop going for `ms`.
+inline void PumpFor(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QTest::qWait(5);
+  }
+}
+
 }  // namespace qm

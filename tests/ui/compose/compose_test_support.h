@@ -120,23 +120,8 @@ class ComposeTest : public ::testing::Test {
     return Open(s, subject);
   }
 
-  static void Pump(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-      QApplication::processEvents(QEventLoop::AllEvents, 10);
-      QTest::qWait(5);
-    }
-  }
-  static bool WaitFor(const std::function<bool()>& done, int ms = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-      QApplication::processEvents(QEventLoop::AllEvents, 10);
-      QTest::qWait(10);
-    }
-    return done();
-  }
+  static void Pump(int ms) { PumpFor(ms); }
+  static bool WaitFor(const std::function<bool()>& done, int ms = 3000) { return WaitUntil(done, ms); }
 
   // Answers the next modal message box with `button`, keeping its text.
   // `then` runs once it is answered (to answer a box that follows).

@@ -169,11 +169,7 @@ class RemoteContentTest : public ::testing::Test {
     return WaitUntil([&] { return frame.RemoteLoader() && frame.RemoteLoader()->IsFinished(); }, 8000);
   }
 
-  static void Pump(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QTest::qWait(10);
-  }
+  static void Pump(int ms) { PumpFor(ms); }
 
   class TempDir dir;
   TLoopbackWeb web;

@@ -59,24 +59,9 @@ class ViewerTest : public ::testing::Test {
     return m;
   }
 
-  static void Pump(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-      QApplication::processEvents(QEventLoop::AllEvents, 10);
-      QTest::qWait(5);
-    }
-  }
+  static void Pump(int ms) { PumpFor(ms); }
 
-  static bool WaitFor(const std::function<bool()>& done, int ms = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-      QApplication::processEvents(QEventLoop::AllEvents, 10);
-      QTest::qWait(10);
-    }
-    return done();
-  }
+  static bool WaitFor(const std::function<bool()>& done, int ms = 3000) { return WaitUntil(done, ms); }
 
   // Every anchor in the display: (text, href).
   static std::vector<std::pair<QString, QString>> Anchors(QTextDocument* doc) {
