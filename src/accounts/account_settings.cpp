@@ -36,7 +36,7 @@ bool IsValidAccountName(const std::string& account) {
   return ExtractFileExt(account) != ".FLD";
 }
 
-cAccountSettings LoadAccount(const std::string& account) {
+cAccountSettings LoadAccount(const std::string& account, bool with_passwords) {
   cAccountSettings s;
   if (!IsValidAccountName(account)) return s;
   IniFile ini(AccountSettingsFile(account));
@@ -49,7 +49,7 @@ cAccountSettings LoadAccount(const std::string& account) {
 
   s.POP3Addr = ini.ReadString("POP3", "Addr", "");
   s.POP3UserName = ini.ReadString("POP3", "UserName", "");
-  s.POP3Password = ReadStoredPassword(AccountPasswordSlot(ini, account, "POP3"));
+  if (with_passwords) s.POP3Password = ReadStoredPassword(AccountPasswordSlot(ini, account, "POP3"));
   s.POP3Security = SecurityValue(ini.ReadInteger("POP3", "Security", 0));
   s.POP3TrustedCertificate = ini.ReadString("POP3", "TrustedCertificate", "");
   s.POP3Port = std::to_string(
@@ -64,7 +64,7 @@ cAccountSettings LoadAccount(const std::string& account) {
   s.SMTPTimeout = std::to_string(ini.ReadInteger("SMTP", "Timeout", kDefaultTimeout));
   s.SMTPAuthentificate = ini.ReadBool("SMTP", "Authentificate", false);
   s.SMTPUserName = ini.ReadString("SMTP", "UserName", "");
-  s.SMTPPassword = ReadStoredPassword(AccountPasswordSlot(ini, account, "SMTP"));
+  if (with_passwords) s.SMTPPassword = ReadStoredPassword(AccountPasswordSlot(ini, account, "SMTP"));
 
   s.LeaveMailOnServer = ini.ReadBool("Server", "LeaveMailOnServer", false);
   s.DoNotCheckMail = ini.ReadBool("Server", "DoNotCheckMail", false);

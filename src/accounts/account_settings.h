@@ -62,7 +62,9 @@ PasswordSlot AccountPasswordSlot(IniFile& ini, const std::string& account, const
 bool IsValidAccountName(const std::string& account);
 
 // Every key with its default; a missing or unreadable file gives all defaults.
-cAccountSettings LoadAccount(const std::string& account);
+// Without `with_passwords` both passwords stay empty and the keyring is not
+// asked (callers that want a flag or the sender's name).
+cAccountSettings LoadAccount(const std::string& account, bool with_passwords = true);
 
 // Creates the account directory when Settings.ini does not exist yet and
 // writes every key the window shows. Throws qm::FileError when the name is

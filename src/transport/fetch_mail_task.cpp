@@ -18,7 +18,7 @@
 namespace qm {
 
 void StartFetchMail(const std::string& account, bool silent, bool ask_to_go_online, bool force) {
-  if (!force && LoadAccount(account).DoNotCheckMail) return;
+  if (!force && LoadAccount(account, false).DoNotCheckMail) return;
   auto* task = new cPOP3Task_FetchMail();
   task->SetTaskParams(account, silent, ask_to_go_online);
   task->SetFetchSelected(false, {});
@@ -58,7 +58,7 @@ bool cPOP3Task_FetchMail::RunTask() {
         return;
       }
     }
-    leave_mail_on_server_ = LoadAccount(ServerName()).LeaveMailOnServer;
+    leave_mail_on_server_ = LoadAccount(ServerName(), false).LeaveMailOnServer;
     // The unique-id of every stored message is kept whatever the setting: a
     // run cut short before QUIT leaves its messages on the server, and the
     // next run must not store them twice.

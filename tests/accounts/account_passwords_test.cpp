@@ -68,6 +68,21 @@ TEST_F(AccountPasswordsTest, WithAKeyringTheFilesHoldNoPassword) {
   EXPECT_TRUE(Errors().empty());
 }
 
+// Reading an account for its flags or its name never asks the keyring: a
+// keyring that cannot answer then is neither reported nor given up.
+TEST_F(AccountPasswordsTest, AnAccountReadWithoutPasswordsLeavesTheKeyringAlone) {
+  SetPasswordKeyring(keyring_);
+  SaveWithPasswords("Home", "pop secret", "smtp secret");
+  keyring_->SetFailing(true);
+  const cAccountSettings flags = LoadAccount("Home", false);
+  EXPECT_EQ(flags.POP3Password, "");
+  EXPECT_EQ(flags.SMTPPassword, "");
+  EXPECT_TRUE(Errors().empty());
+  keyring_->SetFailing(false);
+  EXPECT_EQ(LoadAccount("Home").POP3Password, "pop secret");
+  EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(AccountPasswordsTest, MigrationMovesEveryPasswordAndLeavesTheRest) {
   SaveWithPasswords("Home", "one", "two");
   SaveWithPasswords("Work", "", "");

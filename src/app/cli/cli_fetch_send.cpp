@@ -84,7 +84,7 @@ int RunTasks(const std::vector<std::string>& args, bool fetch) {
   for (const std::string& account : o.accounts) {
     if (fetch) {
       // A named account is fetched even when it is set not to be checked.
-      if (!o.named && LoadAccount(account).DoNotCheckMail) {
+      if (!o.named && LoadAccount(account, false).DoNotCheckMail) {
         std::cout << account << ": not checked (DoNotCheckMail)\n";
         continue;
       }

@@ -88,7 +88,7 @@ void TfrmCompose::ServersListClick() {
     return;
   }
   std::string account = S(ServersList->currentText());
-  cAccountSettings s = LoadAccount(account);
+  cAccountSettings s = LoadAccount(account, false);
   msg_.Organization = s.Organization;
   msg_.ReplyTo = s.ReplyAddress;
   std::string email = AccountSenderAddress(account);
@@ -152,7 +152,7 @@ bool TfrmCompose::SetupMessage(const ComposeSetup& setup, const std::string& sub
 
   if (insert_sig) {
     std::string sig = setup.signature;
-    if (sig.empty() && !account.empty()) sig = LoadAccount(account).Signature;
+    if (sig.empty() && !account.empty()) sig = LoadAccount(account, false).Signature;
     if (sig.empty()) sig = GetDefaultSignature();
     if (!sig.empty() && LoadSignature(sig, p.signature)) p.has_signature = true;
   }

@@ -195,7 +195,7 @@ StringList TfrmPreviewMail::TakeTickedRows(bool leaves_server) {
 }
 
 void TfrmPreviewMail::btnDownloadClick() {
-  StringList numbers = TakeTickedRows(!LoadAccount(account_).LeaveMailOnServer);
+  StringList numbers = TakeTickedRows(!LoadAccount(account_, false).LeaveMailOnServer);
   if (numbers.empty()) return;
   if (StartFetch) StartFetch(account_, numbers);
   ShowAndFocus();
