@@ -21,6 +21,7 @@
 #include "ui/compose/compose_setup.h"
 #include "ui/compose/compose_window.h"
 #include "ui/widgets/font_setting.h"
+#include "ui/widgets/long_runs.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/widgets/theme_colours.h"
 
@@ -164,7 +165,7 @@ bool TfrmCompose::SetupMessage(const ComposeSetup& setup, const std::string& sub
     else if (src.Body)
       text = JoinLines(*src.Body);
     if (IsAutoWrapOn()) text = WrapMessageText(text);
-    p.quoted = SplitLines(text);
+    p.quoted = LinesForQuoting(SplitLines(text));
     p.header = ExpandReplyFormat(Opt("Replying", "ReplyFormat", "$FROM wrote on $DATE:"), src.From, src.To,
                                  FormatDateText(src.Date));
   }

@@ -12,6 +12,7 @@
 #include "message/address_display.h"
 #include "shell/app_paths.h"
 #include "ui/widgets/dialog_frame.h"
+#include "ui/widgets/long_runs.h"
 #include "ui/widgets/qt_text.h"
 
 namespace qm {
@@ -125,7 +126,7 @@ void TfrmMessageProperties::LoadProperties(const cMailMessage& message) {
   lblCC->setText(Q(DecodeAddressesForDisplay(message.CC)));
   lblSubject->setText(Q(message.Subject));
   lblAccount->setText(Q(message.Account + " (received on " + DateTimeText(message.Date) + ")"));
-  memoHeaders->setPlainText(message.Headers ? PlainLines(*message.Headers) : QString());
+  memoHeaders->setPlainText(message.Headers ? PlainLines(LinesForDisplay(*message.Headers)) : QString());
 }
 
 void TfrmMessageProperties::done(int result) {

@@ -30,6 +30,7 @@
 #include "ui/compose/compose_entry.h"
 #include "ui/widgets/font_setting.h"
 #include "ui/widgets/html_display.h"
+#include "ui/widgets/long_runs.h"
 #include "ui/viewer/message_properties.h"
 #include "ui/widgets/open_link.h"
 #include "ui/widgets/qt_text.h"
@@ -296,16 +297,17 @@ void TfraMessageViewer::ShowMessage(const cMailMessage& message, bool new_messag
     MsgViewer->SetReceivedHtml(JoinLines(*shown_.Body));
   } else {
     if (IsAutoWrapOn()) *shown_.Body = SplitLines(WrapMessageText(JoinLines(*shown_.Body)));
+    const StringList lines = LinesForDisplay(*shown_.Body);
     bool scan = !OptionsIni || OptionsIni->ReadBool("Options", "ScanForLinks", true);
     if (scan) {
       const QColor base = MsgViewer->palette().color(QPalette::Base);
       const QColor single = SettingColourOn(ReadColour("SingleQuote", kSingleQuoteStock), kSingleQuoteStock, base);
       const QColor dbl = SettingColourOn(ReadColour("DoubleQuote", kDoubleQuoteStock), kDoubleQuoteStock, base);
-      StringList html = TextToHTML(*shown_.Body, ColorToHTML(static_cast<uint32_t>(SettingFromColour(single))),
+      StringList html = TextToHTML(lines, ColorToHTML(static_cast<uint32_t>(SettingFromColour(single))),
                                    ColorToHTML(static_cast<uint32_t>(SettingFromColour(dbl))));
       MsgViewer->setHtml(Q(JoinLines(html)));
     } else {
-      MsgViewer->setPlainText(PlainLines(*shown_.Body));
+      MsgViewer->setPlainText(PlainLines(lines));
     }
   }
 

@@ -24,6 +24,7 @@
 #include "shell/font_settings.h"
 #include "shell/report_error.h"
 #include "ui/widgets/font_setting.h"
+#include "ui/widgets/long_runs.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/widgets/window_entry_points.h"
 
@@ -93,7 +94,7 @@ bool PrintMessageOn(QPrinter& printer, const cMailMessage& msg) {
   doc.setDefaultTextOption(option);
   QString text;
   for (const std::string& line : PrintedLines(msg)) {
-    text += Q(line);
+    text += Q(line.size() > kLongestUnbrokenRun ? BreakLongRuns(line) : line);
     text += QChar('\n');
   }
   doc.setPlainText(text);

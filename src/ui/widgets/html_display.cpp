@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStatusTipEvent>
@@ -21,6 +22,7 @@
 #include "message/link_policy.h"
 #include "platform/file_system.h"
 #include "shell/text_utils.h"
+#include "ui/widgets/long_runs.h"
 #include "ui/widgets/qt_text.h"
 #include "ui/widgets/remote_references.h"
 
@@ -47,14 +49,21 @@ void THtmlDisplay::SetReceivedHtml(const std::string& html) {
     return it->second;
   });
   if (body.is_html) {
-    sanitized_ = std::move(body.text);
+    sanitized_ = BreakLongRunsInHtml(body.text);
     ShowSanitized(false);
   } else {
     sanitized_.clear();
     remote_urls_.clear();
     blocked_alts_.clear();
-    setPlainText(Q(body.text));
+    setPlainText(Q(BreakLongRuns(body.text)));
   }
+}
+
+QMimeData* THtmlDisplay::createMimeDataFromSelection() const {
+  QMimeData* data = QTextBrowser::createMimeDataFromSelection();
+  if (data && data->hasText()) data->setText(WithoutAddedBreaks(data->text()));
+  if (data && data->hasHtml()) data->setHtml(WithoutAddedBreaks(data->html()));
+  return data;
 }
 
 void THtmlDisplay::ShowSanitized(bool keep_scroll) {

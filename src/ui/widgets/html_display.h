@@ -62,6 +62,8 @@ class THtmlDisplay : public QTextBrowser {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // Copies without the invisible breaks added for the layout.
+  QMimeData* createMimeDataFromSelection() const override;
   // Shows where the link under the mouse goes in the window's status bar.
   void mouseMoveEvent(QMouseEvent* event) override;
 

@@ -19,6 +19,8 @@
 #include "shell/hand_off.h"
 #include "ui/compose/compose_entry.h"
 #include "ui/compose/compose_setup.h"
+#include "message/html_sanitize.h"
+#include "ui/widgets/long_runs.h"
 #include "ui/widgets/theme_colours.h"
 
 namespace qm {
@@ -131,6 +133,22 @@ TEST_F(ComposeWindowTest, QuoteBlockAtTheBottomAndAtTheTop) {
   ASSERT_TRUE(w->SetupMessage(s, "", "chosen words"));
   EXPECT_NE(w->EditorText().find("\n> chosen words\n"), std::string::npos);
   EXPECT_EQ(w->EditorText().find("first"), std::string::npos);
+  delete w;
+}
+
+// Quoting a line of megabytes froze the window in its layout: the quote is
+// cut with the note, and a run without a blank goes onto lines of its own.
+TEST_F(ComposeWindowTest, AReplyToALineOfMegabytesQuotesItCutAndSplit) {
+  const std::string run(3'000'000, 'x');
+  std::string ref = StoreSource("Huge", "bob@example.org", "", {"before", run});
+  TfrmCompose* w = Reply(ref);
+  w->show();
+  w->RichEdit->document()->size();  // lays it out
+  const std::string text = w->EditorText();
+  EXPECT_NE(text.find("\n> before\n> " + std::string(kLongestUnbrokenRun, 'x') + "\n> x"), std::string::npos);
+  EXPECT_NE(text.find("> " + std::string(kTextCutShortNote) + "\n"), std::string::npos);
+  EXPECT_EQ(text.find("\xE2\x80\x8B"), std::string::npos);
+  EXPECT_LT(text.size(), kMostShownTextBytes + kMostShownTextBytes / 10);
   delete w;
 }
 

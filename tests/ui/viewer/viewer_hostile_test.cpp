@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
@@ -26,6 +27,7 @@
 #include "ui/viewer/plain_png.h"
 #include "ui/viewer/attachment_pane.h"
 #include "ui/widgets/html_display.h"
+#include "ui/widgets/long_runs.h"
 #include "ui/viewer/message_viewer_frame.h"
 #include "ui/widgets/open_link.h"
 #include "ui/widgets/qt_text.h"
@@ -96,6 +98,41 @@ TEST_F(ViewerHostileTest, HostileHtmlReachesTheDisplayWithinTheCaps) {
     EXPECT_LE(most_cells, limits.max_table_cells);
     EXPECT_TRUE(doc->toPlainText().contains(c.text));
     frame.ClearMessage();
+  }
+}
+
+// One line of megabytes without a blank took the layout minutes: a body
+// past the cut ends in the note, the text shown is the message's, and a copy
+// carries no invisible breaks. HTML, and plain text with links scanned or not.
+TEST_F(ViewerHostileTest, ALineOfMegabytesShowsAtOnceAndCopiesAsItIs) {
+  const std::string run(1'100'000, 'x');
+  for (bool html : {false, true}) {
+    for (bool scan : {false, true}) {
+      if (html && scan) continue;  // links are scanned in plain text only
+      SCOPED_TRACE(std::string(html ? "html" : "plain") + (scan ? ", links scanned" : ""));
+      if (!OptionsIni) continue;
+      OptionsIni->WriteBool("Options", "ScanForLinks", scan);
+      cMailMessage m = HtmlMessage(html ? "<p>" + run + "</p>" : run);
+      m.IsHTML = html;
+      TfraMessageViewer frame;
+      frame.resize(500, 400);
+      frame.show();
+      frame.DisplayMessage(m);
+      frame.MsgViewer->document()->size();  // lays it out
+      frame.MsgViewer->selectAll();
+      frame.MsgViewer->copy();
+      const QString copied = QApplication::clipboard()->text();
+      EXPECT_FALSE(copied.contains(QChar(0x200B)));
+      if (html) {
+        EXPECT_EQ(copied.count('x'), 1'100'000);
+      } else {
+        EXPECT_TRUE(copied.startsWith(QString(1000, 'x')));
+        EXPECT_TRUE(copied.trimmed().endsWith(QString::fromUtf8(kTextCutShortNote)));
+        EXPECT_EQ(copied.count('x'), static_cast<int>(kMostShownTextBytes));
+      }
+      frame.ClearMessage();
+      FreeMessage(m);
+    }
   }
 }
 
