@@ -92,15 +92,7 @@ TEST_F(FetchTest, EachMessageIsParsedAloneAndTemporaryFilesGoUnlessKept) {
 // exactly what it stored; what was asked for ahead stays on the server.
 TEST_F(FetchTest, ARunStoppingWithCommandsAheadDeletesOnlyWhatItStored) {
   MakeAccount("Home");
-  ForceDirectories(MailDir + "Home/");
-  WriteFileAtomically(MailDir + "Home/Broken.zqf", "not a mailbox");
-  cMessageRule broken;
-  broken.CriteriaField = kFieldSubject;
-  broken.CriteriaType = kCriteriaContains;
-  broken.Criteria = "m4";
-  broken.ActionType = kActionMove;
-  broken.MoveDestination = "Home/Broken.zqf";
-  SaveRules(IncomingRulesFile("Home"), {broken});
+  RouteToBrokenMailbox("m4");
   PutOnServer({"m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8"});
   Fetch();
   ASSERT_TRUE(host_->RunQueued());
