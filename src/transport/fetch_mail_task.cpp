@@ -332,8 +332,6 @@ void cPOP3Task_FetchMail::DropAttachmentFiles(const cMailMessage& msg) {
   for (const std::string& path : *msg.Attachments) RemoveFile(path);
 }
 
-
-
 bool cPOP3Task_FetchMail::FetchMessage(int index, int number, const cRulesArray& rules, int total, bool& kept) {
   kept = true;
   stored_now_ = false;
