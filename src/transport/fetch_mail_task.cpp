@@ -111,6 +111,36 @@ bool cPOP3Task_FetchMail::RunTask() {
       }
     };
     int refused = 0;
+    // After a message's retrieval: false ends the loop.
+    auto settle = [&](const cPlanned& p, bool go_on, bool kept) {
+      // Messages stored here and due for deletion are marked as such; a
+      // skipped one is only remembered.
+      if (kept && !p.uidl.empty())
+        stored.push_back(!leave_mail_on_server_ && stored_now_ ? StoredUIDLEntry(p.uidl) : p.uidl);
+      if (go_on) return true;
+      // A message the server refuses stays there; the rest still come.
+      if (POP3().Connected() && POP3().Refused()) {
+        ++refused;
+        LogLine("Message #" + std::to_string(p.number) + " stays on the server: " + POP3().RefusalText(),
+                kLogBlack);
+        return true;
+      }
+      return false;
+    };
+    // With commands sent ahead, a message is parsed on a thread of its own
+    // while the next one arrives; it is stored (and its deletion sent) once
+    // that one is in, in order. Nothing is deleted before it is stored.
+    const bool parse_ahead = ahead > 0 && CanRetrieveAhead();
+    int slot = 0;
+    const cPlanned* parsing = nullptr;
+    auto store_parsed = [&] {
+      if (!parsing) return true;
+      const cPlanned& p = *parsing;
+      parsing = nullptr;
+      bool kept = true;
+      const bool go_on = StoreParsedAhead(p.index, p.number, rules, kept);
+      return settle(p, go_on, kept);
+    };
     for (size_t i = 0; i < plan.size(); ++i) {
       const int index = plan[i].index;
       const int number = plan[i].number;
@@ -134,23 +164,26 @@ bool cPOP3Task_FetchMail::RunTask() {
         continue;
       }
       if (ahead > 0) ask_ahead(i);
+      if (parse_ahead) {
+        ReportFetching(index, total);
+        const bool retrieved_now = RetrieveInto(slot, number, false);
+        // Judged before the deletion of the one before answers in its place.
+        const bool go_on = retrieved_now || settle(plan[i], false, false);
+        // The one before is stored now; when that fails, this one is neither
+        // parsed, stored nor deleted.
+        if (!store_parsed() || !go_on) break;
+        if (!retrieved_now) continue;
+        StartParse(slot);
+        parsing = &plan[i];
+        slot = 1 - slot;
+        continue;
+      }
       bool kept = true;
       const bool go_on = FetchMessage(index, number, rules, total, kept);
-      // Messages stored here and due for deletion are marked as such; a
-      // skipped one is only remembered.
-      if (kept && !uidl.empty())
-        stored.push_back(!leave_mail_on_server_ && stored_now_ ? StoredUIDLEntry(uidl) : uidl);
-      if (!go_on) {
-        // A message the server refuses stays there; the rest still come.
-        if (POP3().Connected() && POP3().Refused()) {
-          ++refused;
-          LogLine("Message #" + std::to_string(number) + " stays on the server: " + POP3().RefusalText(),
-                  kLogBlack);
-          continue;
-        }
-        break;
-      }
+      if (!settle(plan[i], go_on, kept)) break;
     }
+    // The last one parsed, or one left when the loop stopped early.
+    store_parsed();
 
     // Everything stored is made durable before QUIT commits the deletions.
     if (!FlushMailboxes()) {
@@ -266,16 +299,43 @@ cPOP3Task_FetchMail::TSizeCheck cPOP3Task_FetchMail::CheckListedSize(int number,
   return TSizeCheck::Fetch;
 }
 
-void cPOP3Task_FetchMail::DropAttachmentFiles() {
-  if (!current_message_.Attachments) return;
-  for (const std::string& path : *current_message_.Attachments) RemoveFile(path);
+void cPOP3Task_FetchMail::ReportFetching(int index, int total) {
+  PostStatusMessage("Fetching message #" + std::to_string(index) + " out of " + std::to_string(total));
+  SetProgressPosition(0);
+}
+
+void cPOP3Task_FetchMail::StartParse(int slot) {
+  parse_job_.Start([this, slot] { ParseRetrieved(slot, false, parsed_message_); });
+}
+
+bool cPOP3Task_FetchMail::StoreParsedAhead(int index, int number, const cRulesArray& rules, bool& kept) {
+  kept = true;
+  stored_now_ = false;
+  try {
+    parse_job_.Collect();
+  } catch (const std::exception& e) {
+    DropAttachmentFiles(parsed_message_);
+    FreeMessage(parsed_message_);
+    parsed_message_ = cMailMessage();
+    kept = false;
+    ReportTaskError(ParseFailureText(e));
+    return false;
+  }
+  current_message_ = std::move(parsed_message_);
+  parsed_message_ = cMailMessage();
+  current_message_.Account = ServerName();
+  return StoreFetched(index, number, rules, kept);
+}
+
+void cPOP3Task_FetchMail::DropAttachmentFiles(const cMailMessage& msg) {
+  if (!msg.Attachments) return;
+  for (const std::string& path : *msg.Attachments) RemoveFile(path);
 }
 
 bool cPOP3Task_FetchMail::FetchMessage(int index, int number, const cRulesArray& rules, int total, bool& kept) {
   kept = true;
   stored_now_ = false;
-  PostStatusMessage("Fetching message #" + std::to_string(index) + " out of " + std::to_string(total));
-  SetProgressPosition(0);
+  ReportFetching(index, total);
   try {
     switch (CheckListedSize(number, rules)) {
       case TSizeCheck::Failed:
@@ -296,6 +356,10 @@ bool cPOP3Task_FetchMail::FetchMessage(int index, int number, const cRulesArray&
     kept = false;
     return false;
   }
+  return StoreFetched(index, number, rules, kept);
+}
+
+bool cPOP3Task_FetchMail::StoreFetched(int index, int number, const cRulesArray& rules, bool& kept) {
   bool stored = false;
   try {
     matched_rule_ = MatchRule(current_message_, rules);
@@ -314,7 +378,7 @@ bool cPOP3Task_FetchMail::FetchMessage(int index, int number, const cRulesArray&
         ReportTaskError("Message #" + std::to_string(index) + " could not be stored in the mailbox " +
                         QuotedStr(target) + "; it stays on the server.");
         kept = false;
-        DropAttachmentFiles();
+        DropAttachmentFiles(current_message_);
         FreeMessage(current_message_);
         return false;
       }
@@ -335,11 +399,11 @@ bool cPOP3Task_FetchMail::FetchMessage(int index, int number, const cRulesArray&
       if (action == kActionPrint) Synchronize([&] { Host().PrintMessage(current_message_); });
     }
     // A message not stored leaves no files behind.
-    if (!stored) DropAttachmentFiles();
+    if (!stored) DropAttachmentFiles(current_message_);
     FreeMessage(current_message_);
     return true;
   } catch (const std::exception& e) {
-    if (!stored) DropAttachmentFiles();
+    if (!stored) DropAttachmentFiles(current_message_);
     FreeMessage(current_message_);
     kept = false;
     ReportTaskError(std::string("Exception in cPOP3Task_FetchMail->FetchMessage (): ") + e.what());

@@ -7,6 +7,7 @@
 #include "accounts/message_rules.h"
 #include "platform/text_lines.h"
 #include "store/mail_message.h"
+#include "transport/background_job.h"
 #include "transport/pop3_task.h"
 
 namespace qm {
@@ -30,6 +31,15 @@ class cPOP3Task_FetchMail : public cPOP3Task {
   // loop. `kept` tells whether the message is safe locally or was meant to
   // stay away (skipped, erased); false when it could not be stored.
   bool FetchMessage(int index, int number, const cRulesArray& rules, int total, bool& kept);
+  // What follows the retrieval and parse of current_message_: rules, store,
+  // delete; the same results.
+  bool StoreFetched(int index, int number, const cRulesArray& rules, bool& kept);
+  void ReportFetching(int index, int total);
+  // Starts the parse of the message retrieved into `slot` on the parse
+  // thread, so the next one can be read meanwhile.
+  void StartParse(int slot);
+  // Waits for that parse and goes on as StoreFetched.
+  bool StoreParsedAhead(int index, int number, const cRulesArray& rules, bool& kept);
   bool StoreIn(const std::string& path);
   // The server's number of a selected entry today; 0 (logged) when there is
   // none.
@@ -38,8 +48,8 @@ class cPOP3Task_FetchMail : public cPOP3Task {
   // is retrieved: the prompt (or a delete/ignore rule) may skip or erase it.
   enum class TSizeCheck { Fetch, Skip, Failed };
   TSizeCheck CheckListedSize(int number, const cRulesArray& rules);
-  // Removes the attachment files the parse wrote for the current message.
-  void DropAttachmentFiles();
+  // Removes the attachment files the parse wrote for a message.
+  static void DropAttachmentFiles(const cMailMessage& msg);
   // Makes every mailbox written by this task durable; false (reported) when
   // one could not be written.
   bool FlushMailboxes();
@@ -58,6 +68,10 @@ class cPOP3Task_FetchMail : public cPOP3Task {
   // The current message was stored and is to go from the server.
   bool stored_now_ = false;
   cNewMailNote newest_;
+  // The parse of the last message retrieved ahead, into parsed_message_
+  // (declared after it: the thread is joined first).
+  cMailMessage parsed_message_;
+  cBackgroundJob parse_job_;
 };
 
 // StartFetchMail of the main window: queues a fetch for the account unless

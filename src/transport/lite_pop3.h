@@ -43,8 +43,8 @@ class TLitePOP3 : public TLiteSocket {
 
   // With TLS asked for, the upgrade ("STLS") follows the greeting.
   bool Connect() override;
-  // Plain USER/PASS without TLS; inside TLS, USER/PASS or "AUTH PLAIN",
-  // whichever the server's capabilities offer.
+  // Plain USER/PASS without TLS, then CAPA; inside TLS, CAPA first and
+  // USER/PASS or "AUTH PLAIN", whichever the server's capabilities offer.
   bool Login(const std::string& user, const std::string& password);
   // "CAPA": the capability lines; false when the server has none to give.
   bool ReadCapabilities(StringList& capabilities);

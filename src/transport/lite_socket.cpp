@@ -190,6 +190,18 @@ void TLiteSocket::RestartProgress() {
   progress_bytes_ = 0;
 }
 
+bool TLiteSocket::AwaitData() {
+  if (!channel_) return false;
+  const auto deadline = Clock::now() + std::chrono::seconds(std::max(time_out_, 0));
+  while (!Cancelled()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const WaitResult waited = channel_->WaitReadable(static_cast<int>(std::clamp<long long>(left, 0, kPollSliceMs)));
+    if (waited == WaitResult::kReady) return true;
+    if (waited == WaitResult::kFailed || Clock::now() >= deadline) return false;
+  }
+  return false;
+}
+
 bool TLiteSocket::ReplyComplete(const std::string& buffer) const {
   size_t line_length = 0;
   return FindFirstLineEnd(buffer, line_length);

@@ -139,6 +139,9 @@ class TLiteSocket {
   const std::string& LastBufferedLine() const { return last_line_; }
   // Starts a new measure of the server's progress, as a command does.
   void RestartProgress();
+  // Waits up to TimeOut for more bytes without reporting a time-out, for a
+  // reply whose length the server may not keep to; false when none came.
+  bool AwaitData();
   void DiscardQueue() { send_queue_.clear(); }
 
  private:

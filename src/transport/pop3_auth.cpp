@@ -43,7 +43,12 @@ bool TLitePOP3::ReadCapabilities(StringList& capabilities) {
                         ErrorTypes::kConnectionFailed);
       return false;
     }
-    if (!ReadFromSocket(false, true)) return false;
+    // A server that answers "+OK" alone and no list is taken to have no
+    // capabilities; it is not waited for past the reply time-out.
+    if (!AwaitData() || !ReadFromSocket(false, true)) {
+      buffer.clear();
+      return false;
+    }
   }
   StringList lines = SplitLines(buffer.substr(0, buffer.size() - 3));
   for (size_t i = 1; i < lines.size(); ++i) capabilities.push_back(TrimBlanks(lines[i]));
@@ -75,8 +80,15 @@ bool TLitePOP3::Connect() {
 }
 
 bool TLitePOP3::Login(const std::string& user, const std::string& password) {
-  if (Tls().Security == kSecurityNone) return UserPassLogin(user, password);
   StringList caps;
+  if (Tls().Security == kSecurityNone) {
+    if (!UserPassLogin(user, password)) return false;
+    // Asked only once logged in (CAPA is valid there too), so a server that
+    // does not know it has let us in all the same; its answer only tells
+    // whether commands may be sent ahead.
+    pipelining_ = ReadCapabilities(caps) && HasCapability(caps, "PIPELINING");
+    return Connected();
+  }
   // A server without CAPA is taken to know USER, the command every server has.
   const bool have_caps = ReadCapabilities(caps);
   pipelining_ = have_caps && HasCapability(caps, "PIPELINING");

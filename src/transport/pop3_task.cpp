@@ -88,47 +88,81 @@ void cPOP3Task::ReportRefusal() {
 }
 
 cPOP3Task::~cPOP3Task() {
-  if (!temp_path_.empty()) RemoveFile(temp_path_);
+  for (const std::string& path : temp_path_)
+    if (!path.empty()) RemoveFile(path);
+}
+
+bool cPOP3Task::CanRetrieveAhead() const { return !OptionsIni || OptionsIni->ReadBool("Options", "DeleteTempFiles", true); }
+
+cMessageSpillBuffer& cPOP3Task::Spill(int slot) {
+  if (!spill_[slot]) {
+    // A file is written only for a message too large to hold, and the
+    // slot's one file serves every such message.
+    spill_[slot] = std::make_unique<cMessageSpillBuffer>(kInMemoryMessageLimit, [this, slot] {
+      if (temp_path_[slot].empty()) temp_path_[slot] = MakeTempFileName();
+      return temp_path_[slot];
+    });
+  }
+  return *spill_[slot];
+}
+
+bool cPOP3Task::RetrieveInto(int slot, int number, bool headers_only) {
+  try {
+    cMessageSpillBuffer& spill = Spill(slot);
+    spill.Reset();
+    std::ostream stream(&spill);
+    const bool ok = pop3_->RetrieveMessage(number, headers_only, stream);
+    if (!spill.Finish() && ok) throw FileError::FromErrno("Cannot write file", spill.Path(), errno);
+    if (!ok) {
+      ReportRefusal();
+      ReportTaskError("Error fetching messsage #" + std::to_string(number));
+    }
+    return ok;
+  } catch (const std::exception& e) {
+    ReportTaskError(ParseFailureText(e));
+    return false;
+  }
+}
+
+void cPOP3Task::ParseRetrieved(int slot, bool headers_only, cMailMessage& msg) const {
+  const cMessageSpillBuffer& spill = *spill_[slot];
+  InitMessage(msg);
+  if (spill.Spilled())
+    ParseMessageFile(spill.Path(), msg);
+  else
+    ParseMessageText(spill.Text(), msg);
+  msg.Complete = !headers_only;
+}
+
+std::string cPOP3Task::ParseFailureText(const std::exception& e) {
+  return QuotedStr(e.what()) + " has occured in cPOP3Task->FetchMessage ()";
 }
 
 bool cPOP3Task::FetchMessage(int number, bool headers_only, cMailMessage& msg) {
   // Kept temporary files are one per message, as they always were.
-  const bool delete_temp = !OptionsIni || OptionsIni->ReadBool("Options", "DeleteTempFiles", true);
+  if (CanRetrieveAhead()) {
+    if (!RetrieveInto(0, number, headers_only)) return false;
+    try {
+      ParseRetrieved(0, headers_only, msg);
+      msg.Account = ServerName();
+      return true;
+    } catch (const std::exception& e) {
+      ReportTaskError(ParseFailureText(e));
+      return false;
+    }
+  }
   std::string path;
   bool ok = false;
   try {
-    if (delete_temp) {
-      if (!spill_) {
-        // A file is written only for a message too large to hold, and the
-        // task's one file serves every such message.
-        spill_ = std::make_unique<cMessageSpillBuffer>(kInMemoryMessageLimit, [this] {
-          if (temp_path_.empty()) temp_path_ = MakeTempFileName();
-          return temp_path_;
-        });
-      }
-      spill_->Reset();
-      std::ostream stream(spill_.get());
-      ok = pop3_->RetrieveMessage(number, headers_only, stream);
-      if (!spill_->Finish() && ok)
-        throw FileError::FromErrno("Cannot write file", spill_->Path(), errno);
-      if (ok) {
-        InitMessage(msg);
-        if (spill_->Spilled())
-          ParseMessageFile(spill_->Path(), msg);
-        else
-          ParseMessageText(spill_->Text(), msg);
-      }
-    } else {
-      path = MakeTempFileName();
-      std::ofstream file(path, std::ios::binary | std::ios::trunc);
-      if (!file) throw FileError::FromErrno("Cannot create file", path, errno);
-      ok = pop3_->RetrieveMessage(number, headers_only, file);
-      file.close();
-      if (ok && !file) throw FileError::FromErrno("Cannot write file", path, errno);
-      if (ok) {
-        InitMessage(msg);
-        ParseMessageFile(path, msg);
-      }
+    path = MakeTempFileName();
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) throw FileError::FromErrno("Cannot create file", path, errno);
+    ok = pop3_->RetrieveMessage(number, headers_only, file);
+    file.close();
+    if (ok && !file) throw FileError::FromErrno("Cannot write file", path, errno);
+    if (ok) {
+      InitMessage(msg);
+      ParseMessageFile(path, msg);
     }
     if (ok) {
       msg.Complete = !headers_only;
@@ -138,7 +172,7 @@ bool cPOP3Task::FetchMessage(int number, bool headers_only, cMailMessage& msg) {
       ReportTaskError("Error fetching messsage #" + std::to_string(number));
     }
   } catch (const std::exception& e) {
-    ReportTaskError(QuotedStr(e.what()) + " has occured in cPOP3Task->FetchMessage ()");
+    ReportTaskError(ParseFailureText(e));
     ok = false;
   }
   // The task's own file goes when the task does; kept ones stay.

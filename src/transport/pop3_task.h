@@ -1,6 +1,7 @@
 #pragma once
 // cPOP3Task: the common start of every POP3 task (settings, connection,
 // login) and the retrieval of one message into a record.
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,17 @@ class cPOP3Task : public cTask {
   // Retrieves message `number` (only its header with `headers_only`) and
   // parses it into `msg`. Failures are reported; false then.
   bool FetchMessage(int number, bool headers_only, cMailMessage& msg);
+  // The same in two halves, for a task that parses one message on another
+  // thread while the next one arrives: the text goes into one of two
+  // buffers (`slot` 0 or 1), which stays untouched until the next retrieval
+  // into that slot. Only while temporary files are deleted after use.
+  bool CanRetrieveAhead() const;
+  // Failures are reported; false then.
+  bool RetrieveInto(int slot, int number, bool headers_only);
+  // Any thread; throws when the message cannot be parsed.
+  void ParseRetrieved(int slot, bool headers_only, cMailMessage& msg) const;
+  // The words of the report of a parse that threw.
+  static std::string ParseFailureText(const std::exception& e);
 
  protected:
   // Base part, settings, "Connecting...", login. False when the task could
@@ -49,11 +61,12 @@ class cPOP3Task : public cTask {
   // Messages up to this size are parsed from memory; larger ones pass
   // through the task's temporary file.
   static constexpr size_t kInMemoryMessageLimit = 16u << 20;
-  std::unique_ptr<cMessageSpillBuffer> spill_;
-  // The temporary file of this task's large messages, when they are deleted
-  // after parsing: creating a file per message costs more than parsing most
-  // of them.
-  std::string temp_path_;
+  std::unique_ptr<cMessageSpillBuffer> spill_[2];
+  // The temporary files of this task's large messages (one per slot), when
+  // they are deleted after parsing: creating a file per message costs more
+  // than parsing most of them.
+  std::string temp_path_[2];
+  cMessageSpillBuffer& Spill(int slot);
 };
 
 }  // namespace qm

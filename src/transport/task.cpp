@@ -37,7 +37,8 @@ cTaskHost* g_host = nullptr;
 cTaskHost* GetTaskHost() { return g_host; }
 void SetTaskHost(cTaskHost* host) { g_host = host; }
 
-cTask::cTask() : feed_(std::make_shared<cTaskViewFeed>()) {}
+cTask::cTask()
+    : feed_(std::make_shared<cTaskViewFeed>()), pacer_(std::make_unique<cPostPacer>([this] { PostFeed(); })) {}
 
 cTask::~cTask() {
   // A task discarded before it ran still owns what it was given.
@@ -231,11 +232,11 @@ void cTask::UpdateStatusMessage(const std::string& text) {
 
 void cTask::PostStatusMessage(const std::string& text) {
   status_message_ = text;
-  if (feed_->SetStatus(text)) PostFeed();
+  if (feed_->SetStatus(text)) pacer_->Request();
 }
 
 void cTask::LogLine(const std::string& text, TColor colour) {
-  if (feed_->AddLine(text, colour)) PostFeed();
+  if (feed_->AddLine(text, colour)) pacer_->Request();
   WriteLogText(text + "\r\n");
 }
 
@@ -265,11 +266,11 @@ void cTask::ReportTaskError(const std::string& text) {
 }
 
 void cTask::SetProgressPosition(int position) {
-  if (feed_->SetPosition(position)) PostFeed();
+  if (feed_->SetPosition(position)) pacer_->Request();
 }
 
 void cTask::SetProgressMaximum(int maximum) {
-  if (feed_->SetMaximum(maximum)) PostFeed();
+  if (feed_->SetMaximum(maximum)) pacer_->Request();
 }
 
 void cTask::SetTaskState(int state) {
@@ -312,6 +313,7 @@ void cTask::FinishTask() {
   for (auto& [path, qdb] : open_mailboxes_) TaskSaveAndRelease(qdb);
   open_mailboxes_.clear();
   if (!failed_) SetTaskState(kTaskDone);
+  pacer_->Stop();
   // The run may end here and the window go with it: nothing of this task
   // reaches the window afterwards.
   Synchronize([&] {

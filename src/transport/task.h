@@ -2,8 +2,9 @@
 // cTask: one network operation on its own worker thread. The thread is
 // created suspended and started by the queue (task_queue.h); the task frees
 // itself when its body returns. A task touches windows only through the
-// host: it waits for every hand-over, except for log lines and progress,
-// which it queues and goes on.
+// host: it waits for every hand-over, except for log lines, posted status
+// texts and progress, which it queues and goes on; they reach the window in
+// order, gathered into at most one hand-over per pacer interval.
 #include <atomic>
 #include <cstdio>
 #include <map>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "transport/lite_socket.h"
+#include "transport/task_post_pacer.h"
 #include "transport/task_ui.h"
 #include "transport/task_view_feed.h"
 
@@ -117,6 +119,8 @@ class cTask {
   cTaskQueue* task_window_ = nullptr;
   // Log lines and progress on their way to the task window.
   std::shared_ptr<cTaskViewFeed> feed_;
+  // At most one hand-over of the feed per interval.
+  std::unique_ptr<cPostPacer> pacer_;
   std::string server_name_;
   bool failed_ = false;
   std::atomic<bool> stop_requested_{false};

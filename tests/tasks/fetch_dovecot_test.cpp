@@ -87,6 +87,22 @@ TEST_F(FetchTest, EachMessageIsParsedAloneAndTemporaryFilesGoUnlessKept) {
   EXPECT_EQ(temp_files(), before + 2) << "kept temporary files are one per message";
 }
 
+// Without TLS too Dovecot is asked for the next messages while one is stored.
+// A run that stops halfway (a mailbox that cannot take the message) deletes
+// exactly what it stored; what was asked for ahead stays on the server.
+TEST_F(FetchTest, ARunStoppingWithCommandsAheadDeletesOnlyWhatItStored) {
+  MakeAccount("Home");
+  RouteToBrokenMailbox("m4");
+  PutOnServer({"m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8"});
+  Fetch();
+  ASSERT_TRUE(host_->RunQueued());
+  EXPECT_EQ(host_->Window().LastState(0), kTaskFailed);
+  EXPECT_TRUE(Sent("CAPA"));
+  EXPECT_TRUE(Sent("RETR 6")) << "asked for ahead of the message that failed";
+  EXPECT_EQ(Subjects(Inbox()), (Set{"m1", "m2", "m3"}));
+  EXPECT_EQ(OnServer(), (Set{"m4", "m5", "m6", "m7", "m8"}));
+}
+
 TEST_F(FetchTest, LeavingMailSkipsKnownUniqueIdsAndRecordsAllInServerOrder) {
   MakeAccount("Home", /*leave_on_server=*/true);
   PutOnServer({"one", "two", "three"});

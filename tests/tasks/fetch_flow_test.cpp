@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "shell/report_error.h"
@@ -27,6 +29,7 @@ struct FakeMailbox {
   bool drop_at_quit = false;    // the connection goes before QUIT is answered
   int announced_size = -1;      // what LIST says instead of the real size
   std::string raw_retr;         // sent after "+OK" for every RETR instead of the text
+  std::string capa = "-ERR unknown command\r\n";  // the whole answer to CAPA
 
   void Serve(FakePeer& peer) const {
     peer.Send("+OK ready\r\n");
@@ -36,7 +39,9 @@ struct FakeMailbox {
       auto size_of = [&](int n) {
         return announced_size >= 0 ? announced_size : static_cast<int>(messages[n - 1].second.size());
       };
-      if (l.rfind("STAT", 0) == 0) {
+      if (l == "CAPA") {
+        peer.Send(capa);
+      } else if (l.rfind("STAT", 0) == 0) {
         peer.Send("+OK " + std::to_string(messages.size()) + " 0\r\n");
       } else if (l.rfind("UIDL", 0) == 0) {
         if (uidl_refused) {
@@ -81,6 +86,7 @@ class FetchFlowTest : public ServerTaskTest {
     FakeServer server([&](FakePeer& peer) { box.Serve(peer); });
     MakeAccount("Home", leave_on_server);
     IniFile(AccountSettingsFile("Home")).WriteInteger("POP3", "Port", server.port());
+    if (!timeout_.empty()) IniFile(AccountSettingsFile("Home")).WriteString("POP3", "Timeout", timeout_);
     if (TasksWindow) TasksWindow->Close();
     host_->windows.clear();
     Fetch();
@@ -98,7 +104,42 @@ class FetchFlowTest : public ServerTaskTest {
       if (e.find(part) != std::string::npos) return true;
     return false;
   }
+  std::string timeout_;  // the account's reply time-out when set
 };
+
+// Whatever a server answers to CAPA after the login, the mail comes in; only
+// one that lists PIPELINING is sent the next retrieval before a deletion.
+TEST_F(FetchFlowTest, TheAnswerToCapaDecidesOnlyWhetherCommandsGoAhead) {
+  const struct {
+    const char* capa;
+    bool ahead;
+  } cases[] = {
+      {"-ERR unknown command\r\n", false},
+      {"+OK\r\n", false},  // and never a list: given up after the reply time-out
+      {"+OK\r\nTOP\r\nUIDL\r\n.\r\n", false},
+      {"+OK\r\nUIDL\r\nPIPELINING\r\n.\r\n", true},
+  };
+  timeout_ = "1";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.capa);
+    FakeMailbox box;
+    box.capa = c.capa;
+    box.messages = {{"id-a", Text("one")}, {"id-b", Text("two")}, {"id-c", Text("three")}};
+    const auto start = std::chrono::steady_clock::now();
+    const auto sent = FetchFrom(box);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_EQ(host_->Window().LastState(0), kTaskDone);
+    EXPECT_TRUE(host_->Window().errors.empty());
+    EXPECT_EQ(Subjects(Inbox()), (Set{"one", "two", "three"}));
+    const auto at = [&](const std::string& line) { return std::find(sent.begin(), sent.end(), line) - sent.begin(); };
+    ASSERT_EQ(at("CAPA"), 2) << "asked once logged in";
+    for (const char* line : {"DELE 1", "DELE 2", "DELE 3", "QUIT"}) EXPECT_LT(at(line), std::ssize(sent)) << line;
+    EXPECT_LT(at("DELE 3"), at("QUIT"));
+    EXPECT_EQ(at("RETR 2") < at("DELE 1"), c.ahead);
+    RemoveFile(Inbox());
+    RemoveFile(UIDLFile("Home"));
+  }
+}
 
 TEST_F(FetchFlowTest, AConnectionLostBeforeQuitNeverStoresTheSameMailTwice) {
   FakeMailbox box;

@@ -59,6 +59,7 @@ void FailingRetrServer(FakePeer& peer) {
     if (l.rfind("STAT", 0) == 0) peer.Send("+OK 3 300\r\n");
     else if (l.rfind("UIDL", 0) == 0) peer.Send("+OK\r\n1 id-one\r\n2 id-two\r\n3 id-three\r\n.\r\n");
     else if (l.rfind("LIST ", 0) == 0) peer.Send("+OK " + l.substr(5) + " 90\r\n");
+    else if (l == "CAPA") peer.Send("-ERR unknown command\r\n");
     else if (l == "RETR 2") peer.Send("-ERR message is gone\r\n");
     else if (l.rfind("RETR ", 0) == 0)
       peer.Send("+OK\r\nFrom: a@x.test\r\nSubject: number " + l.substr(5) + "\r\n\r\nText\r\n.\r\n");

@@ -116,6 +116,7 @@ void ShortUidlServer(FakePeer& peer) {
     const std::string& l = *line;
     if (l.rfind("STAT", 0) == 0) peer.Send("+OK 2 200\r\n");
     else if (l.rfind("UIDL", 0) == 0) peer.Send("+OK\r\n1 id-one\r\n.\r\n");
+    else if (l == "CAPA") peer.Send("-ERR unknown command\r\n");
     else if (l.rfind("LIST ", 0) == 0) peer.Send("+OK " + l.substr(5) + " 90\r\n");
     else if (l.rfind("RETR ", 0) == 0)
       peer.Send("+OK\r\nFrom: a@x.test\r\nSubject: number " + l.substr(5) + "\r\n\r\nText\r\n.\r\n");

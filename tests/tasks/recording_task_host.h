@@ -3,6 +3,7 @@
 // cTaskUiLoop it pumps), and everything the tasks hand over is recorded.
 // Records are written on the UI thread only, so the test reads them safely
 // once the run has ended.
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -99,7 +100,11 @@ class RecordingTaskHost : public cTaskHost {
   TaskWindowRecord& Window(size_t i = 0) { return *windows.at(i); }
 
   void Synchronize(const std::function<void()>& fn) override { loop_.Invoke(fn); }
-  void Post(std::function<void()> fn) override { loop_.Post(std::move(fn)); }
+  void Post(std::function<void()> fn) override {
+    ++posts;
+    loop_.Post(std::move(fn));
+  }
+  std::atomic<int> posts{0};  // hand-overs that do not wait
   bool WorkingOffline() override { return offline; }
   void SetWorkingOffline(bool value) override { offline = value; }
   bool AskYesNo(const std::string& text, const std::string& caption) override {

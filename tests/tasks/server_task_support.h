@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "accounts/account_settings.h"
+#include "accounts/message_rules.h"
 #include "platform/file_system.h"
 #include "store/message_store.h"
 #include "store/ref_list.h"
@@ -91,6 +92,19 @@ class ServerTaskTest : public TaskTest {
     SaveAccount(name, s);
   }
 
+  // An incoming rule of "Home" that moves mail whose subject contains
+  // `subject` into a file that is not a mailbox, so storing it fails.
+  void RouteToBrokenMailbox(const std::string& subject) {
+    ForceDirectories(MailDir + "Home/");
+    WriteFileAtomically(MailDir + "Home/Broken.zqf", "not a mailbox");
+    cMessageRule broken;
+    broken.CriteriaField = kFieldSubject;
+    broken.CriteriaType = kCriteriaContains;
+    broken.Criteria = subject;
+    broken.ActionType = kActionMove;
+    broken.MoveDestination = "Home/Broken.zqf";
+    SaveRules(IncomingRulesFile("Home"), {broken});
+  }
   void PutOnServer(const std::vector<std::string>& subjects) {
     for (const auto& s : subjects) AddMaildirMessage(pop3_.maildir, TestMessage(s));
   }

@@ -226,6 +226,40 @@ TEST_F(TaskQueueTest, LogLinesAndProgressGoOutWithoutWaitingAndArriveInOrder) {
   EXPECT_EQ(w.LastState(0), kTaskDone);
 }
 
+// Per-message texts wake the interface a few times per interval at most, yet
+// every status text and log line arrives, in order; only progress steps in
+// between may be skipped.
+TEST_F(TaskQueueTest, HandOversAreGatheredWithoutLosingStatusOrLogLines) {
+  constexpr int kCount = 3000;
+  std::chrono::steady_clock::duration spent{};
+  Queue("A", [&](ScriptedTask& t) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kCount; ++i) {
+      t.PostStatusMessage("Fetching message #" + std::to_string(i));
+      t.SetProgressPosition(0);
+      t.LogLine("line " + std::to_string(i), kLogGreen);
+      t.SetProgressPosition(i + 1);
+      if (i == kCount / 2) t.ReportTaskError("halfway");
+    }
+    t.LogLine("last", kLogBlack);
+    spent = std::chrono::steady_clock::now() - start;
+  });
+  ASSERT_TRUE(host_->RunQueued());
+  const TaskWindowRecord& w = host_->Window();
+  ASSERT_EQ(w.statuses.size(), static_cast<size_t>(kCount));
+  ASSERT_EQ(w.log.size(), static_cast<size_t>(kCount) + 1);
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_EQ(w.statuses[static_cast<size_t>(i)], "Fetching message #" + std::to_string(i));
+    ASSERT_EQ(w.log[static_cast<size_t>(i)].first, "line " + std::to_string(i));
+  }
+  EXPECT_EQ(w.log.back().first, "last");
+  EXPECT_THAT(w.errors, ::testing::Contains("halfway"));
+  EXPECT_EQ(w.LastState(0), kTaskFailed);
+  const auto intervals = std::chrono::duration_cast<std::chrono::milliseconds>(spent).count() /
+                         cPostPacer::kDefaultInterval.count();
+  EXPECT_LE(host_->posts.load(), intervals + 3) << "one hand-over per interval, not per message";
+}
+
 TEST_F(TaskQueueTest, AFailingStatusLabelIsReportedAndTheTaskGoesOn) {
   Queue("A", [this](ScriptedTask& t) {
     t.UpdateStatusMessage("Logged in");

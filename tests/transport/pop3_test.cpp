@@ -22,6 +22,8 @@ bool ServeLogin(FakePeer& p) {
   p.Send("+OK\r\n");
   if (!p.Expect("PASS ")) return false;
   p.Send("+OK logged in\r\n");
+  if (!p.Expect("CAPA")) return false;
+  p.Send("-ERR unknown command\r\n");
   return true;
 }
 
@@ -61,7 +63,7 @@ TEST(Pop3, LoginSendsThePasswordButNeverShowsIt) {
   ASSERT_GE(got.size(), 2u);
   EXPECT_EQ(got[0], "USER joe");
   EXPECT_EQ(got[1], std::string("PASS ") + kSecret);
-  EXPECT_EQ(c.ev.writes, (std::vector<std::string>{"USER joe", "PASS ********"}));
+  EXPECT_EQ(c.ev.writes, (std::vector<std::string>{"USER joe", "PASS ********", "CAPA"}));
   EXPECT_EQ(c.ev.AllTraffic().find(kSecret), std::string::npos);
   EXPECT_TRUE(c.pop.TransferEventsEnabled());
 }

@@ -114,15 +114,7 @@ TEST_F(TlsTaskTest, ARunStoppingWithCommandsAheadDeletesOnlyWhatItStored) {
   setenv(kExtraCaFileVariable, tls_.ca_file.c_str(), 1);
   MakeAccount("Home");
   SetSecurity("POP3", kSecurityImplicitTls, tls_.pop3s_port);
-  ForceDirectories(MailDir + "Home/");
-  WriteFileAtomically(MailDir + "Home/Broken.zqf", "not a mailbox");
-  cMessageRule broken;
-  broken.CriteriaField = kFieldSubject;
-  broken.CriteriaType = kCriteriaContains;
-  broken.Criteria = "m4";
-  broken.ActionType = kActionMove;
-  broken.MoveDestination = "Home/Broken.zqf";
-  SaveRules(IncomingRulesFile("Home"), {broken});
+  RouteToBrokenMailbox("m4");
   PutOnServer({"m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8"});
   NewRun();
   Fetch();
