@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "accounts/message_rules.h"
+#include "store/folder_tree.h"
+#include "store/folder_tree_scan.h"
 #include "store/message_ref.h"
 #include "tasks/server_task_support.h"
 #include "test_support/fake_server.h"
@@ -77,6 +79,41 @@ TEST_F(SendTest, TwoMessagesOnOneConnectionEndInSentItems) {
   EXPECT_EQ(Subjects(SentItems()), (Set{"First", "Second"}));
   EXPECT_EQ(host_->main_status.back(), " 2 messages(s) sent.");
   EXPECT_TRUE(host_->SoundPlayed("MailSentSound"));
+}
+
+// Each sent message is filed once: out of Unsent, into Sent Items (and a
+// rule's copy mailbox), the tree's counters following the files.
+TEST_F(SendTest, SentMessagesAreFiledOnceWithTheCountersKept) {
+  MakeAccount("Home");
+  ASSERT_TRUE(CreateEmptyMailbox(MailDir + "Home/Copies.zqf"));
+  cMessageRule copy;
+  copy.CriteriaField = kFieldTo;
+  copy.CriteriaType = kCriteriaContains;
+  copy.Criteria = "friend";
+  copy.ActionType = kActionCopy;
+  copy.CopyDestination = "Home/Copies.zqf";
+  SaveRules(OutgoingRulesFile("Home"), {copy});
+  BuildFolderTree();
+  AddUnsent(Outgoing("Plain", "ann@example.test"));
+  cMailMessage unread = Outgoing("Hello", "friend@example.test");
+  unread.Read = false;
+  AddUnsent(unread);
+  cFolderNode* unsent = FindStandardMailbox("Home", "Unsent");
+  cFolderNode* sent = FindStandardMailbox("Home", "Sent Items");
+  cFolderNode* copies = FolderTree().FindNodeByPath(MailDir + "Home/Copies.zqf");
+  ASSERT_TRUE(unsent && sent && copies);
+  ASSERT_EQ(unsent->info.total, 2);
+  SendUnsent();
+  ASSERT_TRUE(host_->RunQueued());
+  EXPECT_EQ(NewlySent().size(), 2u);
+  EXPECT_TRUE(Subjects(Unsent()).empty());
+  EXPECT_EQ(Subjects(SentItems()), (Set{"Hello", "Plain"}));
+  EXPECT_EQ(Subjects(MailDir + "Home/Copies.zqf"), (Set{"Hello"}));
+  EXPECT_EQ(std::make_pair(unsent->info.unread, unsent->info.total), std::make_pair(0, 0));
+  EXPECT_EQ(std::make_pair(sent->info.unread, sent->info.total), std::make_pair(1, 2));
+  EXPECT_EQ(std::make_pair(copies->info.unread, copies->info.total), std::make_pair(1, 1));
+  CloseAllMailboxes();
+  FolderTree().Clear();
 }
 
 TEST_F(SendTest, RecipientSplitting) {
