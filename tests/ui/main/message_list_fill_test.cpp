@@ -218,7 +218,11 @@ TEST_F(MessageListFillTest, ChangesArrivingMidFillLandOnceAndTheReadersRowStays)
   ASSERT_GE(w.FocusedRow(), 0);
   w.SelectRow(w.msgModel->RowOfKey(fresh_key));
   w.MarkSelected(true);
-  w.SelectRow(w.msgModel->Count() - 1);
+  // The last row, unless that is the changed one (keys are random, so it
+  // may be the oldest).
+  int last = w.msgModel->Count() - 1;
+  if (w.msgModel->Row(last).key == waiting_key) --last;
+  w.SelectRow(last);
   const std::string deleted_key = FocusedKey();
   w.tbDeleteClick();
   const std::string chosen_key = FocusedKey();
