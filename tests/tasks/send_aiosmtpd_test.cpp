@@ -42,6 +42,16 @@ class SendTest : public ServerTaskTest {
     FreeMessage(m);
   }
   void SendUnsent() { SendUnsentMessages("Home"); }
+  // An outgoing rule on To containing `to`: move or copy into `mailbox`.
+  static cMessageRule ToRule(const std::string& to, uint8_t action, const std::string& mailbox) {
+    cMessageRule rule;
+    rule.CriteriaField = kFieldTo;
+    rule.CriteriaType = kCriteriaContains;
+    rule.Criteria = to;
+    rule.ActionType = action;
+    (action == kActionMove ? rule.MoveDestination : rule.CopyDestination) = mailbox;
+    return rule;
+  }
   int LogCount(const std::string& prefix) {
     int n = 0;
     for (const auto& [line, colour] : host_->Window().log)
@@ -86,13 +96,7 @@ TEST_F(SendTest, TwoMessagesOnOneConnectionEndInSentItems) {
 TEST_F(SendTest, SentMessagesAreFiledOnceWithTheCountersKept) {
   MakeAccount("Home");
   ASSERT_TRUE(CreateEmptyMailbox(MailDir + "Home/Copies.zqf"));
-  cMessageRule copy;
-  copy.CriteriaField = kFieldTo;
-  copy.CriteriaType = kCriteriaContains;
-  copy.Criteria = "friend";
-  copy.ActionType = kActionCopy;
-  copy.CopyDestination = "Home/Copies.zqf";
-  SaveRules(OutgoingRulesFile("Home"), {copy});
+  SaveRules(OutgoingRulesFile("Home"), {ToRule("friend", kActionCopy, "Home/Copies.zqf")});
   BuildFolderTree();
   AddUnsent(Outgoing("Plain", "ann@example.test"));
   cMailMessage unread = Outgoing("Hello", "friend@example.test");
@@ -146,18 +150,8 @@ TEST_F(SendTest, OutgoingRulesMoveOrCopyTheSentMessage) {
   MakeAccount("Home");
   ASSERT_TRUE(CreateEmptyMailbox(MailDir + "Home/Clients.zqf"));
   ASSERT_TRUE(CreateEmptyMailbox(MailDir + "Home/Copies.zqf"));
-  cMessageRule move;
-  move.CriteriaField = kFieldTo;
-  move.CriteriaType = kCriteriaContains;
-  move.Criteria = "client";
-  move.ActionType = kActionMove;
-  move.MoveDestination = "Home/Clients.zqf";
-  cMessageRule copy = move;
-  copy.Criteria = "friend";
-  copy.ActionType = kActionCopy;
-  copy.MoveDestination.clear();
-  copy.CopyDestination = "Home/Copies.zqf";
-  SaveRules(OutgoingRulesFile("Home"), {move, copy});
+  SaveRules(OutgoingRulesFile("Home"), {ToRule("client", kActionMove, "Home/Clients.zqf"),
+                                        ToRule("friend", kActionCopy, "Home/Copies.zqf")});
   AddUnsent(Outgoing("Offer", "client@example.test"));
   AddUnsent(Outgoing("Hello", "friend@example.test"));
   SendUnsent();
