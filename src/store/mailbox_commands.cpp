@@ -13,7 +13,9 @@
 #include "store/folder_tree_scan.h"
 #include "store/mailbox_stats.h"
 #include "store/qdb_journal.h"
+#include "store/message_ref.h"
 #include "store/message_store.h"
+#include "store/qdb_container.h"
 #include "store/ref_list.h"
 #include "store/store_lock.h"
 #include "store/store_ui.h"
@@ -78,6 +80,86 @@ cNodeView ViewOfNode(const cFolderNode* node) {
 bool ReadShownMessage(const TKey& key, cMailMessage& msg, bool with_body) {
   StoreLock lock;
   return CurrentMailbox && GetMessage(*CurrentMailbox, msg, with_body, key);
+}
+
+std::string MessageRefOf(const cFolderNode* node, const TKey& key) {
+  StoreLock lock;
+  return node ? MakeMessageRef(node, key) : std::string();
+}
+
+std::string ShownMailboxPath() {
+  StoreLock lock;
+  return CurrentMailbox ? CurrentMailbox->FileName() : std::string();
+}
+
+bool StoreBusyOnThisThread() { return StoreMutex().HeldByCaller(); }
+
+ShowResult ShowMailbox(const std::string& path, const std::optional<std::string>& password,
+                       cShownListing& listing) {
+  StoreLock lock;
+  listing = cShownListing();
+  if (!password && !RefList().Find(path) && IsProtectedQdbFile(RealStoreFileSystem(), path))
+    return ShowResult::NeedsPassword;
+  if (!OpenCurrentMailbox(path, password)) return ShowResult::Failed;
+  listing.db = CurrentMailbox;
+  try {
+    // Key by key: the engine's own listing lets the window run meanwhile.
+    const int count = listing.db->Count();
+    listing.keys.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      listing.db->GoTo(i);
+      listing.keys.push_back(listing.db->Key());
+    }
+  } catch (const std::exception& e) {
+    Report(e.what(), " has occured in GetMessage ()");
+  }
+  return ShowResult::Shown;
+}
+
+bool AskShownMailboxPassword(std::string& password) {
+  std::shared_ptr<StoreUi> ui = GetStoreUi();
+  std::string text;
+  if (!ui || !ui->AskMailboxPassword(text)) return false;
+  password = text.substr(0, 255);
+  return true;
+}
+
+bool ReadShownSummaries(cShownListing& listing, const std::function<bool(const TKey&, cMessageSummary&)>& row) {
+  StoreLock lock;
+  // The mailbox let go of without a new listing: nothing more to read.
+  if (!listing.db || CurrentMailbox != listing.db) return false;
+  cMessageSummary summary;
+  std::string buffer;
+  while (listing.next < listing.keys.size()) {
+    const TKey& key = listing.keys[listing.next++];
+    const SummaryRead read = ReadMessageSummary(*listing.db, key, listing.place, summary, buffer);
+    // Reading stops at the first message that cannot be read.
+    if (read == SummaryRead::Failed) return false;
+    if (read == SummaryRead::Read && !row(key, summary)) break;
+  }
+  return listing.next < listing.keys.size();
+}
+
+void CheckShownCounters(const std::string& path, int unread, int total) {
+  StoreLock lock;
+  cFolderNode* node = FolderTree().FindNodeByPath(path);
+  if (node && CurrentMailbox && CurrentMailbox->FileName() == path &&
+      (node->info.unread != unread || node->info.total != total)) {
+    int count = -1;
+    try {
+      count = CurrentMailbox->Count();
+    } catch (const std::exception&) {
+    }
+    if (count == total) {
+      node->info.unread = unread;
+      node->info.total = total;
+    } else {
+      // Rows still on their way to the list: count the file itself.
+      RecountMailbox(*CurrentMailbox, node);
+    }
+    UpdateMailboxNode(node);
+  }
+  ShowMailboxStatus();
 }
 
 bool ShownMailboxHolds(const TKey& key) {
@@ -321,6 +403,32 @@ bool SaveComposedMessage(const cMailMessage& msg, const std::string& target_path
     stored.key = new_key;
   }
   return true;
+}
+
+bool StoreSentMessage(const std::string& unsent_path, const TKey& key, const std::string& target_path,
+                      const std::string& copy_path) {
+  StoreLock lock;
+  std::string path = unsent_path;
+  TKey at = key;
+  bool ok = true;
+  if (target_path != unsent_path) {
+    TKey moved;
+    ok = MoveMessageBetweenFiles(unsent_path, target_path, key, moved, true, true);
+    // Not moved: the copy is still made, from Unsent.
+    if (ok) {
+      path = target_path;
+      at = moved;
+    }
+  }
+  if (copy_path.empty()) return ok;
+  TQDB* db = nullptr;
+  if (!GetQDBForFile(path, db)) return false;
+  cMailMessage msg;
+  const bool read = GetMessage(*db, msg, true, at);
+  ReleaseQDB(db);
+  ok = read && AddMessageToFile(copy_path, msg) && ok;
+  FreeMessage(msg);
+  return ok;
 }
 
 }  // namespace qm

@@ -151,6 +151,13 @@ bool QdbWriteAt(int fd, int64_t offset, const void* buf, size_t n) {
   return true;
 }
 
+bool IsProtectedQdbFile(StoreFileSystem& fs, const std::string& path) {
+  std::unique_ptr<StoreFile> in = fs.OpenForReading(path);
+  char head[8];
+  return in && in->ReadAt(0, head, 8) && std::memcmp(head, kFileMagic, 4) == 0 &&
+         std::memcmp(head + 4, kPasswordMagic, 4) == 0;
+}
+
 QdbSections ReadQdbContainer(StoreFile& in, const std::string& path, std::string& password,
                              const QdbPasswordSource& ask, StoreFile& data, StoreFile* index,
                              bool leave_plain_data) {

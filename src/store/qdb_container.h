@@ -80,6 +80,10 @@ QdbSections ReadQdbContainer(StoreFile& in, const std::string& path, std::string
                              const QdbPasswordSource& ask, StoreFile& data, StoreFile* index,
                              bool leave_plain_data = false);
 
+// True when the container at `path` begins with a password block (a file
+// that cannot be read counts as unprotected: opening it reports why).
+bool IsProtectedQdbFile(StoreFileSystem& fs, const std::string& path);
+
 // Writes the container for `target`, its data section made of `data` in
 // order: to a new file in the target's own directory, flushed to disk and
 // renamed over the target, so the old file stays whole until the new one is

@@ -7,6 +7,7 @@
 #include "shell/report_error.h"
 #include "store/durable_move.h"
 #include "store/folder_tree.h"
+#include "store/qdb_container.h"
 #include "store/store_lock.h"
 #include "store/store_ui.h"
 
@@ -100,7 +101,7 @@ cRefList& RefList() {
   return list;
 }
 
-bool GetQDBForFile(const std::string& path, TQDB*& db) {
+bool GetQDBForFile(const std::string& path, TQDB*& db, const std::optional<TPassword>& password) {
   StoreLock lock;
   db = nullptr;
   cRefList& list = RefList();
@@ -115,7 +116,10 @@ bool GetQDBForFile(const std::string& path, TQDB*& db) {
   }
 
   auto engine = std::make_unique<TQDB>();
-  engine->OnDemandPassword = AskPassword;
+  if (!password)
+    engine->OnDemandPassword = AskPassword;
+  else if (!password->empty() && IsProtectedQdbFile(RealStoreFileSystem(), path))
+    engine->SetPassword(*password);  // never on a plain file: that would protect it
   // Each change is on disk when it returns, not only when the file closes.
   engine->SetJournaled(true);
   engine->ProcessMessages = [] {
@@ -185,11 +189,11 @@ bool SaveQDB(TQDB* db) {
   }
 }
 
-bool OpenCurrentMailbox(const std::string& path) {
+bool OpenCurrentMailbox(const std::string& path, const std::optional<TPassword>& password) {
   StoreLock lock;
   TQDB* previous = CurrentMailbox;
   TQDB* db = nullptr;
-  bool ok = GetQDBForFile(path, db);
+  bool ok = GetQDBForFile(path, db, password);
   if (previous) ReleaseQDB(previous);
   CurrentMailbox = ok ? db : nullptr;
   return ok;

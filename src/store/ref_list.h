@@ -4,6 +4,7 @@
 // written back only when its last holder releases it.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,8 +54,10 @@ cRefList& RefList();
 
 // A shared engine for the mailbox file (opened, or created when missing).
 // False with a report when it cannot be opened; the path then stays out of
-// the list.
-bool GetQDBForFile(const std::string& path, TQDB*& db);
+// the list. A protected file not open yet is opened with `password` when one
+// is given (asked for beforehand, the prompt never comes), else the engine
+// asks for it.
+bool GetQDBForFile(const std::string& path, TQDB*& db, const std::optional<TPassword>& password = std::nullopt);
 // Gives one reference back; true when that closed the engine (the file was
 // written back and the engine freed).
 bool ReleaseQDB(TQDB* db);
@@ -67,7 +70,7 @@ bool SaveQDB(TQDB* db);
 // holder in the list like any other.
 extern TQDB* CurrentMailbox;
 // Opens the mailbox as CurrentMailbox, releasing the one held before.
-bool OpenCurrentMailbox(const std::string& path);
+bool OpenCurrentMailbox(const std::string& path, const std::optional<TPassword>& password = std::nullopt);
 void ReleaseCurrentMailbox();
 
 // Releases every engine still open, writing each file back (at exit).

@@ -137,14 +137,9 @@ bool cSMTPTask_SendMesage::RunTask() {
       move_target_ = rule.ActionType == kActionMove ? MailDir + rule.MoveDestination
                                                     : StandardMailboxPath(ServerName(), "Sent Items");
       move_key_ = key;
-      if (move_target_ != source_mailbox_)
-        Synchronize([&] { TaskMoveMessageBetweenFiles(source_mailbox_, move_target_, move_key_); });
-      if (rule.ActionType == kActionCopy) {
-        copy_target_ = MailDir + rule.CopyDestination;
-        copy_message_ = msg;
-        Synchronize([&] { TaskAddMessageToFile(copy_target_, copy_message_); });
-        copy_message_ = cMailMessage();
-      } else if (rule.ActionType == kActionPlaySound) {
+      copy_target_ = rule.ActionType == kActionCopy ? MailDir + rule.CopyDestination : std::string();
+      Synchronize([&] { TaskStoreSentMessage(source_mailbox_, move_key_, move_target_, copy_target_); });
+      if (rule.ActionType == kActionPlaySound) {
         const std::string sound = rule.SoundFile;
         Synchronize([&] { Host().PlayEventSound(sound, true); });
       }

@@ -33,7 +33,6 @@ class cSMTPTask_SendMesage : public cTask {
   std::string move_target_, move_key_;
   std::string copy_target_;
   std::string source_ref_;
-  cMailMessage copy_message_;
 };
 
 // The envelope recipients of a message: the addresses of To, then CC, then

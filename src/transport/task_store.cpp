@@ -4,6 +4,7 @@
 
 #include "shell/app_paths.h"
 #include "shell/report_error.h"
+#include "store/mailbox_commands.h"
 #include "store/message_ref.h"
 #include "store/message_store.h"
 #include "store/ref_list.h"
@@ -47,12 +48,10 @@ bool TaskGetMessage(TQDB* qdb, const std::string& key, cMailMessage& msg) {
   return GetMessage(*qdb, msg, true, key, -1);
 }
 
-bool TaskMoveMessageBetweenFiles(const std::string& source, const std::string& target, const std::string& key) {
-  TKey new_key;
-  return MoveMessageBetweenFiles(source, target, key, new_key, true, true);
+bool TaskStoreSentMessage(const std::string& source, const std::string& key, const std::string& target,
+                          const std::string& copy) {
+  return StoreSentMessage(source, key, target, copy);
 }
-
-bool TaskAddMessageToFile(const std::string& path, cMailMessage& msg) { return AddMessageToFile(path, msg); }
 
 void TaskMarkAnswered(const std::string& message_ref) {
   std::string path;

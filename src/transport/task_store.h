@@ -25,11 +25,10 @@ void TaskFlushMailbox(TQDB* qdb);
 bool TaskAddMessage(TQDB* qdb, cMailMessage& msg);
 // GetMessage by key with body.
 bool TaskGetMessage(TQDB* qdb, const std::string& key, cMailMessage& msg);
-// MoveMessageBetweenFiles with refresh and move on.
-bool TaskMoveMessageBetweenFiles(const std::string& source, const std::string& target,
-                                 const std::string& key);
-// AddMessageToFile.
-bool TaskAddMessageToFile(const std::string& path, cMailMessage& msg);
+// Files a sent message: out of `source` into `target` (nothing when they are
+// one file), a copy into `copy` when not empty (StoreSentMessage).
+bool TaskStoreSentMessage(const std::string& source, const std::string& key, const std::string& target,
+                          const std::string& copy);
 // Sets Answered on the message a reference names; nothing when it is gone.
 void TaskMarkAnswered(const std::string& message_ref);
 // RedirectMessage without sending now.

@@ -1,6 +1,6 @@
-// A child process makes random changes through the mailbox commands on three
-// mailboxes of one account (adds, drafts, moves, deletes, marks, compress,
-// password) and reports each on a pipe before it starts and when it has
+// A child process makes random changes through the mailbox commands on five
+// mailboxes of one account (adds, drafts, moves, deletes, marks, sent
+// messages filed from Unsent into Sent Items, compress, password) and reports each on a pipe before it starts and when it has
 // returned; it is killed with SIGKILL at a random moment. Then: every
 // mailbox opens, every change reported as returned is on disk, every message
 // is in exactly one mailbox once the mailboxes are open again (a move cut
@@ -40,9 +40,18 @@ namespace qm {
 namespace {
 
 constexpr const char* kPassword = "pw7";
-constexpr char kBoxes[] = {'I', 'T', 'U'};
+constexpr char kBoxes[] = {'I', 'T', 'U', 'N', 'S'};
+constexpr size_t kBoxCount = sizeof kBoxes;
 
-std::string BoxName(char box) { return box == 'I' ? "Inbox" : box == 'T' ? "Trash" : "Unfinished"; }
+std::string BoxName(char box) {
+  switch (box) {
+    case 'I': return "Inbox";
+    case 'T': return "Trash";
+    case 'U': return "Unfinished";
+    case 'N': return "Unsent";
+    default: return "Sent Items";
+  }
+}
 cFolderNode* BoxNode(char box) { return FindStandardMailbox("Home", BoxName(box)); }
 
 // Windows that know the one password.
@@ -130,7 +139,7 @@ void Say(int fd, const std::string& line) {
     }
     std::map<char, std::vector<int>> in;
     for (const auto& [id, f] : where) in[f.box].push_back(id);
-    const char box = kBoxes[rng() % 3];
+    const char box = kBoxes[rng() % kBoxCount];
     // Picks up to `n` messages of the box, and their keys.
     auto pick = [&](size_t n, std::vector<int>& ids, StringList& keys) {
       std::vector<int> all = in[box];
@@ -162,7 +171,8 @@ void Say(int fd, const std::string& line) {
       cStoredMessage stored;
       if (!SaveComposedMessage(Message(id, true), BoxNode('U')->info.path, false, stored)) ::_exit(9);
     } else if (r < 62) {
-      const char to = kBoxes[(std::find(kBoxes, kBoxes + 3, box) - kBoxes + 1 + rng() % 2) % 3];
+      const size_t from = std::find(kBoxes, kBoxes + kBoxCount, box) - kBoxes;
+      const char to = kBoxes[(from + 1 + rng() % (kBoxCount - 1)) % kBoxCount];
       pick(1 + rng() % 6, ids, keys);
       Say(fd, std::string("B move ") + box + " " + to + ids_text(ids));
       MoveSelectedMessages(keys, BoxNode(to), true);
@@ -170,11 +180,21 @@ void Say(int fd, const std::string& line) {
       pick(1 + rng() % 4, ids, keys);
       Say(fd, box == 'T' ? "B erase T" + ids_text(ids) : std::string("B move ") + box + " T" + ids_text(ids));
       DeleteShownMessages(keys);
-    } else if (r < 94) {
+    } else if (r < 88) {
       const bool read = rng() % 2;
       pick(1 + rng() % 5, ids, keys);
       Say(fd, std::string("B mark ") + box + " " + (read ? "1" : "0") + ids_text(ids));
       MarkMessages(keys, read);
+    } else if (r < 94) {
+      // A message sent: filed from Unsent into Sent Items.
+      const std::vector<int>& waiting = in['N'];
+      if (!waiting.empty()) {
+        const int id = waiting[rng() % waiting.size()];
+        Say(fd, "B move N S " + std::to_string(id));
+        if (!StoreSentMessage(BoxNode('N')->info.path, where[id].key, BoxNode('S')->info.path)) ::_exit(12);
+      } else {
+        Say(fd, "B none");
+      }
     } else if (r < 97) {
       Say(fd, "B compress");
       if (!CompressShownMailbox()) ::_exit(10);

@@ -2,6 +2,8 @@
 // change after, counters and rows kept, nothing else touched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <thread>
 
 #include "store/access_test_support.h"
@@ -10,6 +12,7 @@
 #include "store/mailbox_commands.h"
 #include "store/mailbox_stats.h"
 #include "store/message_store.h"
+#include "store/qdb_container.h"
 #include "store/ref_list.h"
 
 namespace qm {
@@ -170,6 +173,114 @@ TEST_F(CommandsTest, NodeViewAndShownMailboxReads) {
   EXPECT_FALSE(ShownMailboxHolds("x"));
   ReleaseCurrentMailbox();
   EXPECT_FALSE(ReadShownMessage(keys[0], msg, true));
+}
+
+// Showing a protected mailbox: the password is asked with no lock held and
+// the mailbox is then opened and listed in one hold, so a message a fetch
+// stores while the prompt is up is listed once, and one stored after the
+// listing arrives as a row.
+TEST_F(CommandsTest, ShowingAProtectedMailboxAsksFirstAndListsWhatArrivedMeanwhile) {
+  const std::string path = kept_->info.path;
+  Show(kept_, {"a", "b"});
+  ProtectShownMailbox("pw");
+  ReleaseCurrentMailbox();
+  FolderTree().Select(kept_);
+
+  cShownListing listing;
+  ASSERT_EQ(ShowMailbox(path, std::nullopt, listing), ShowResult::NeedsPassword);
+  EXPECT_EQ(ui_->password_prompts, 0) << "showing never asks by itself";
+  EXPECT_EQ(CurrentMailbox, nullptr);
+
+  ui_->passwords = {"pw", "pw"};  // ours, then the fetch's own
+  int stored = 0;
+  ui_->while_prompting = [&] {
+    ui_->while_prompting = nullptr;
+    std::thread fetch([&] { stored += AddMessageToFile(path, Message("arrived")); });
+    fetch.join();
+  };
+  std::string password;
+  ASSERT_TRUE(AskShownMailboxPassword(password));
+  ASSERT_EQ(stored, 1);
+  ASSERT_EQ(ShowMailbox(path, password, listing), ShowResult::Shown);
+  ASSERT_EQ(listing.keys.size(), 3u) << "the message stored during the prompt is listed";
+  std::vector<std::string> subjects;
+  while (ReadShownSummaries(listing, [&](const TKey&, cMessageSummary& m) {
+    subjects.push_back(m.Subject);
+    return true;
+  })) {
+  }
+  std::sort(subjects.begin(), subjects.end());
+  EXPECT_EQ(subjects, (std::vector<std::string>{"a", "arrived", "b"}));
+
+  ui_->ClearEvents();
+  std::thread later([&] { stored += AddMessageToFile(path, Message("later")); });
+  later.join();
+  const auto events = ui_->Events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front().substr(events.front().size() - 6), " later") << "announced as a row, not listed";
+  EXPECT_EQ(ui_->password_prompts, 2);
+
+  // The listing ends once another mailbox is shown.
+  listing.next = 0;
+  ASSERT_TRUE(OpenCurrentMailbox(inbox_->info.path));
+  EXPECT_FALSE(ReadShownSummaries(listing, [](const TKey&, cMessageSummary&) { return true; }));
+  EXPECT_TRUE(Errors().empty()) << Errors()[0];
+}
+
+TEST_F(CommandsTest, PasswordsGivenToShowAMailbox) {
+  // A plain mailbox is shown without a question, and a password given
+  // anyway does not protect it.
+  Show(kept_, {"a"});
+  ReleaseCurrentMailbox();
+  cShownListing listing;
+  ASSERT_EQ(ShowMailbox(kept_->info.path, std::string("pw"), listing), ShowResult::Shown);
+  ReleaseCurrentMailbox();
+  EXPECT_FALSE(IsProtectedQdbFile(RealStoreFileSystem(), kept_->info.path));
+
+  // A wrong one (or a cancelled prompt: none) is refused as the engine's
+  // own question refuses it.
+  ASSERT_TRUE(OpenCurrentMailbox(kept_->info.path));
+  ProtectShownMailbox("pw");
+  ReleaseCurrentMailbox();
+  for (const std::string& wrong : {std::string("nope"), std::string()}) {
+    EXPECT_EQ(ShowMailbox(kept_->info.path, wrong, listing), ShowResult::Failed);
+    EXPECT_EQ(CurrentMailbox, nullptr);
+  }
+  EXPECT_EQ(ui_->password_prompts, 0);
+  ASSERT_EQ(Errors().size(), 2u);
+  EXPECT_EQ(Errors()[0], "The password is invalid.");
+  // Open elsewhere already: no password needed.
+  TQDB* db = nullptr;
+  ui_->passwords = {"pw"};
+  ASSERT_TRUE(GetQDBForFile(kept_->info.path, db));
+  EXPECT_EQ(ShowMailbox(kept_->info.path, std::nullopt, listing), ShowResult::Shown);
+  EXPECT_EQ(listing.keys.size(), 1u);
+  ReleaseCurrentMailbox();
+  ReleaseQDB(db);
+}
+
+// The list tells what it counted; counters that differ follow it while the
+// mailbox holds as many messages as the list, else the file is counted.
+TEST_F(CommandsTest, TheListsCountPutsWrongCountersRight) {
+  const StringList keys = Show(kept_, {"a", "!b", "c"});
+  FolderTree().Select(kept_);
+  struct Case {
+    const char* what;
+    int list_unread, list_total;
+    std::pair<int, int> after;
+  };
+  for (const Case& c : {Case{"the list's count", 2, 3, {2, 3}},
+                        Case{"a row still on its way: recounted", 1, 2, {2, 3}}}) {
+    SCOPED_TRACE(c.what);
+    kept_->info.unread = 7;
+    kept_->info.total = 9;
+    ui_->ClearEvents();
+    CheckShownCounters(kept_->info.path, c.list_unread, c.list_total);
+    EXPECT_EQ(std::make_pair(kept_->info.unread, kept_->info.total), c.after);
+    const auto events = ui_->Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "status 3 Total message(s), 2 unread");
+  }
 }
 
 }  // namespace

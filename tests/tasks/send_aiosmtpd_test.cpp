@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "accounts/message_rules.h"
+#include "store/folder_tree.h"
+#include "store/folder_tree_scan.h"
 #include "store/message_ref.h"
 #include "tasks/server_task_support.h"
 #include "test_support/fake_server.h"
@@ -40,6 +42,16 @@ class SendTest : public ServerTaskTest {
     FreeMessage(m);
   }
   void SendUnsent() { SendUnsentMessages("Home"); }
+  // An outgoing rule on To containing `to`: move or copy into `mailbox`.
+  static cMessageRule ToRule(const std::string& to, uint8_t action, const std::string& mailbox) {
+    cMessageRule rule;
+    rule.CriteriaField = kFieldTo;
+    rule.CriteriaType = kCriteriaContains;
+    rule.Criteria = to;
+    rule.ActionType = action;
+    (action == kActionMove ? rule.MoveDestination : rule.CopyDestination) = mailbox;
+    return rule;
+  }
   int LogCount(const std::string& prefix) {
     int n = 0;
     for (const auto& [line, colour] : host_->Window().log)
@@ -79,6 +91,35 @@ TEST_F(SendTest, TwoMessagesOnOneConnectionEndInSentItems) {
   EXPECT_TRUE(host_->SoundPlayed("MailSentSound"));
 }
 
+// Each sent message is filed once: out of Unsent, into Sent Items (and a
+// rule's copy mailbox), the tree's counters following the files.
+TEST_F(SendTest, SentMessagesAreFiledOnceWithTheCountersKept) {
+  MakeAccount("Home");
+  ASSERT_TRUE(CreateEmptyMailbox(MailDir + "Home/Copies.zqf"));
+  SaveRules(OutgoingRulesFile("Home"), {ToRule("friend", kActionCopy, "Home/Copies.zqf")});
+  BuildFolderTree();
+  AddUnsent(Outgoing("Plain", "ann@example.test"));
+  cMailMessage unread = Outgoing("Hello", "friend@example.test");
+  unread.Read = false;
+  AddUnsent(unread);
+  cFolderNode* unsent = FindStandardMailbox("Home", "Unsent");
+  cFolderNode* sent = FindStandardMailbox("Home", "Sent Items");
+  cFolderNode* copies = FolderTree().FindNodeByPath(MailDir + "Home/Copies.zqf");
+  ASSERT_TRUE(unsent && sent && copies);
+  ASSERT_EQ(unsent->info.total, 2);
+  SendUnsent();
+  ASSERT_TRUE(host_->RunQueued());
+  EXPECT_EQ(NewlySent().size(), 2u);
+  EXPECT_TRUE(Subjects(Unsent()).empty());
+  EXPECT_EQ(Subjects(SentItems()), (Set{"Hello", "Plain"}));
+  EXPECT_EQ(Subjects(MailDir + "Home/Copies.zqf"), (Set{"Hello"}));
+  EXPECT_EQ(std::make_pair(unsent->info.unread, unsent->info.total), std::make_pair(0, 0));
+  EXPECT_EQ(std::make_pair(sent->info.unread, sent->info.total), std::make_pair(1, 2));
+  EXPECT_EQ(std::make_pair(copies->info.unread, copies->info.total), std::make_pair(1, 1));
+  CloseAllMailboxes();
+  FolderTree().Clear();
+}
+
 TEST_F(SendTest, RecipientSplitting) {
   struct Case {
     std::string to, cc, bcc;
@@ -109,18 +150,8 @@ TEST_F(SendTest, OutgoingRulesMoveOrCopyTheSentMessage) {
   MakeAccount("Home");
   ASSERT_TRUE(CreateEmptyMailbox(MailDir + "Home/Clients.zqf"));
   ASSERT_TRUE(CreateEmptyMailbox(MailDir + "Home/Copies.zqf"));
-  cMessageRule move;
-  move.CriteriaField = kFieldTo;
-  move.CriteriaType = kCriteriaContains;
-  move.Criteria = "client";
-  move.ActionType = kActionMove;
-  move.MoveDestination = "Home/Clients.zqf";
-  cMessageRule copy = move;
-  copy.Criteria = "friend";
-  copy.ActionType = kActionCopy;
-  copy.MoveDestination.clear();
-  copy.CopyDestination = "Home/Copies.zqf";
-  SaveRules(OutgoingRulesFile("Home"), {move, copy});
+  SaveRules(OutgoingRulesFile("Home"), {ToRule("client", kActionMove, "Home/Clients.zqf"),
+                                        ToRule("friend", kActionCopy, "Home/Copies.zqf")});
   AddUnsent(Outgoing("Offer", "client@example.test"));
   AddUnsent(Outgoing("Hello", "friend@example.test"));
   SendUnsent();

@@ -15,7 +15,6 @@
 #include "store/mailbox_commands.h"
 #include "store/mailbox_stats.h"
 #include "store/ref_list.h"
-#include "store/store_lock.h"
 #include "store/tree_operations.h"
 #include "ui/main/main_message_list.h"
 #include "ui/main/main_panes.h"
@@ -88,9 +87,8 @@ class TMainTreeListener : public cFolderTreeListener {
     main_->lstFolders->setCurrentItem(item);
     if (!item) main_->lstFolders->clearSelection();
     main_->selecting_ = false;
-    // Loading a mailbox waits for the user at times (its password): never
-    // with the store lock held.
-    StoreUnlock unlock;
+    // Within the selecting operation's hold of the store lock: a mailbox
+    // that needs its password asks for it later, from the event loop.
     main_->lstFoldersChange(node);
   }
 
@@ -352,7 +350,7 @@ void TfrmMain::lstFoldersChange(cFolderNode* node) {
 void TfrmMain::ReloadMessageList() {
   cFolderNode* node = SelectedNode();
   if (ViewOfNode(node).IsMailbox()) {
-    ReleaseCurrentMailbox();
+    // The engine stays open across the reload: no second password question.
     FillMessageList(node);
     UpdateCommands();
   }

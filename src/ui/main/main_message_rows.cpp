@@ -13,14 +13,12 @@
 #include <QTreeView>
 #include <exception>
 
-#include "store/folder_tree_scan.h"
-#include "store/mailbox_stats.h"
+#include "store/mailbox_commands.h"
 #include "store/message_ref.h"
 #include "store/mail_message.h"
 #include "store/message_store.h"
 #include "store/message_summary.h"
 #include "store/ref_list.h"
-#include "store/store_lock.h"
 #include "ui/widgets/html_display.h"
 #include "shell/report_error.h"
 #include "ui/main/main_error_guard.h"
@@ -40,16 +38,11 @@ constexpr int kPieceMs = 12;
 constexpr int kShowEveryMs = 200;
 }  // namespace
 
-// A mailbox being read into the list. The keys are taken when the fill
-// begins: a message added later reaches the list as new mail does, and one
-// removed meanwhile is just not found.
+// A mailbox being read into the list, the window running between pieces.
 struct TfrmMain::cListFill {
   int generation = 0;
   std::string path;
-  TQDB* db = nullptr;
-  StringList keys;
-  size_t next = 0;
-  int place = 0;  // where keys[next] is expected in the file
+  cShownListing listing;
   bool done = false;
   bool progress_shown = false;
   QElapsedTimer since_shown;
@@ -72,8 +65,7 @@ std::vector<int> TfrmMain::SelectedRows() const {
 
 std::string TfrmMain::MessageRefOfRow(int row) const {
   if (row < 0 || row >= msgModel->Count()) return {};
-  StoreLock lock;
-  return MakeMessageRef(SelectedNode(), msgModel->Row(row).key);
+  return MessageRefOf(SelectedNode(), msgModel->Row(row).key);
 }
 
 void TfrmMain::SelectRow(int row) {
@@ -95,62 +87,76 @@ bool TfrmMain::MessageListFilling() const {
   return list_fill_ && !list_fill_->done && list_fill_->generation == fill_generation_;
 }
 
-void TfrmMain::FillMessageList(cFolderNode* node) {
+void TfrmMain::FillMessageList(cFolderNode* node, const std::optional<std::string>& password) {
   const int generation = ++fill_generation_;
   auto fill = std::make_shared<cListFill>();
   fill->generation = generation;
-  std::string caption;
-  {
-    StoreLock lock;
-    fill->path = node->info.path;
-    caption = node->caption;
-  }
-  if (list_fill_ && list_fill_->path == fill->path) {
+  const cNodeView view = ViewOfNode(node);
+  fill->path = view.path;
+  if (list_fill_ && list_fill_->path == fill->path && !list_fill_->listing.db) {
+    // Waited for the password: the rows to keep are still those it kept.
+    fill->focused_key = list_fill_->focused_key;
+    fill->selected_keys = list_fill_->selected_keys;
+  } else if (list_fill_ && list_fill_->path == fill->path) {
     if (int row = FocusedRow(); row >= 0) fill->focused_key = msgModel->Row(row).key;
     for (int row : SelectedRows()) fill->selected_keys.push_back(msgModel->Row(row).key);
   }
   list_fill_.reset();
   msgModel->Clear();
   ClearViewer();
-  const QString title = "Torvane Quillmar - [" + Q(caption) + "]";
-  if (!OpenCurrentMailbox(fill->path)) {
-    // Reported by the store; the list stays empty.
+  const QString title = "Torvane Quillmar - [" + Q(view.caption) + "]";
+  const ShowResult shown = ShowMailbox(fill->path, password, fill->listing);
+  // A refused password selects another node on the way.
+  if (generation != fill_generation_) return;
+  if (shown != ShowResult::Shown) {
     setWindowTitle(title);
     pnlCounters->clear();
+    if (shown == ShowResult::NeedsPassword) {
+      // The question comes from the event loop, where no store operation
+      // holds the lock; the answer opens the mailbox and lists it at once.
+      list_fill_ = fill;
+      QTimer::singleShot(0, this, [this, node, generation] {
+        RunGuarded([&] { AskPasswordAndFill(node, generation); });
+      });
+      return;
+    }
+    // Reported by the store; the list stays empty.
     emit MessageListFilled();
     return;
   }
-  {
-    StoreLock lock;
-    fill->db = CurrentMailbox;
-    try {
-      // Key by key: the engine's own listing lets the window run meanwhile.
-      const int count = fill->db ? fill->db->Count() : 0;
-      fill->keys.reserve(static_cast<size_t>(count));
-      for (int i = 0; i < count; ++i) {
-        fill->db->GoTo(i);
-        fill->keys.push_back(fill->db->Key());
-      }
-    } catch (const std::exception& e) {
-      ReportError(QuotedStr(e.what()) + " has occured in GetMessage ()");
-    }
-  }
   list_fill_ = fill;
-  msgModel->BeginFill(static_cast<int>(fill->keys.size()));
+  msgModel->BeginFill(static_cast<int>(fill->listing.keys.size()));
   // The rows take their places by the list's sort as they come.
   QHeaderView* h = lstMsgs->header();
   msgModel->sort(h->sortIndicatorSection(), h->sortIndicatorOrder());
   setWindowTitle(title);
   lstMsgs->setFocus();
-  FillNextPiece(generation);
+  FillNextPiece(generation, true);
 }
 
-void TfrmMain::FillNextPiece(int generation) {
+void TfrmMain::AskPasswordAndFill(cFolderNode* node, int generation) {
+  if (generation != fill_generation_ || closing_ || SelectedNode() != node) return;
+  if (StoreBusyOnThisThread()) {
+    // Never asked from inside a store operation that lets the window paint.
+    QTimer::singleShot(10, this, [this, node, generation] {
+      RunGuarded([&] { AskPasswordAndFill(node, generation); });
+    });
+    return;
+  }
+  std::string password;
+  // Cancelled: no password, which the mailbox refuses as any wrong one.
+  AskShownMailboxPassword(password);
+  if (generation != fill_generation_ || closing_ || SelectedNode() != node) return;
+  FillMessageList(node, password);
+  UpdateCommands();
+}
+
+void TfrmMain::FillNextPiece(int generation, bool at_once) {
   if (generation != fill_generation_ || closing_ || !list_fill_) return;
   auto later = [this, generation](int ms) {
     QTimer::singleShot(ms, this, [this, generation] { RunGuarded([&] { FillNextPiece(generation); }); });
   };
-  if (StoreMutex().HeldByCaller()) {
+  if (!at_once && StoreBusyOnThisThread()) {
     // A store operation of this thread lets the window paint while it works
     // (and may hold rows of the list meanwhile): the rows wait for its end.
     later(10);
@@ -159,28 +165,14 @@ void TfrmMain::FillNextPiece(int generation) {
   const std::shared_ptr<cListFill> hold = list_fill_;
   cListFill& fill = *hold;
   int read_rows = 0;
-  bool ended = false;
   QElapsedTimer took;
   took.start();
-  {
-    StoreLock lock;
-    // The mailbox let go of without a new fill: nothing more to read.
-    ended = CurrentMailbox != fill.db || !fill.db;
-    cMessageSummary summary;
-    std::string buffer;
-    while (!ended && fill.next < fill.keys.size()) {
-      const std::string& key = fill.keys[fill.next++];
-      SummaryRead read = ReadMessageSummary(*fill.db, key, fill.place, summary, buffer);
-      // Reading stops at the first message that cannot be read.
-      if (read == SummaryRead::Failed) ended = true;
-      if (read != SummaryRead::Read) continue;
-      msgModel->HoldRow(MsgRowOf(key, std::move(summary)));
-      ++read_rows;
-      if (fill_piece_rows_ > 0 && read_rows >= fill_piece_rows_) break;
-      if ((read_rows & 31) == 0 && took.elapsed() >= kPieceMs) break;
-    }
-    if (fill.next >= fill.keys.size()) ended = true;
-  }
+  const bool ended = !ReadShownSummaries(fill.listing, [&](const TKey& key, cMessageSummary& summary) {
+    msgModel->HoldRow(MsgRowOf(key, std::move(summary)));
+    ++read_rows;
+    if (fill_piece_rows_ > 0 && read_rows >= fill_piece_rows_) return false;
+    return (read_rows & 31) != 0 || took.elapsed() < kPieceMs;
+  });
   // The first rows show at once, the rest now and then and at the end.
   if (!ended && fill.since_shown.isValid() && fill.since_shown.elapsed() < kShowEveryMs) {
     later(0);
@@ -192,7 +184,8 @@ void TfrmMain::FillNextPiece(int generation) {
     EndFill();
     return;
   }
-  pnlStatusText->setText(QString("Loading %1 %...").arg(100 * fill.next / fill.keys.size()));
+  const size_t keys = fill.listing.keys.size();
+  pnlStatusText->setText(QString("Loading %1 %...").arg(100 * fill.listing.next / keys));
   fill.progress_shown = true;
   later(0);
 }
@@ -210,18 +203,8 @@ void TfrmMain::EndFill() {
   fill.done = true;
   msgModel->EndFill();
   if (fill.progress_shown) pnlStatusText->clear();
-  {
-    StoreLock lock;
-    // The node may have gone while the window ran; the counters are those of
-    // the rows shown, new mail and removals on the way included.
-    cFolderNode* n = FolderTree().FindNodeByPath(fill.path);
-    if (n) {
-      n->info.unread = msgModel->UnreadCount();
-      n->info.total = msgModel->Count();
-      UpdateMailboxNode(n);
-    }
-    ShowMailboxStatus();
-  }
+  // Every row is in: counters that do not match are put right.
+  CheckShownCounters(fill.path, msgModel->UnreadCount(), msgModel->Count());
   // A row the reader chose while the list filled stays chosen; a current row
   // the view took by itself on getting the focus (nothing selected) does not.
   QItemSelectionModel* sel = lstMsgs->selectionModel();
@@ -245,12 +228,7 @@ void TfrmMain::lstMsgsFocusChanged() {
     const std::string key = msgModel->Row(row).key;
     cMailMessage msg;
     InitMessage(msg);
-    bool ok;
-    {
-      StoreLock lock;
-      ok = CurrentMailbox && GetMessage(*CurrentMailbox, msg, true, key);
-    }
-    if (ok) {
+    if (ReadShownMessage(key, msg, true)) {
       const bool read = msg.Read;
       ShowInViewer(key, msg);  // the frame owns the lists now
       if (!read && new_mail_count_ > 0) SetTrayState(TrayState::Normal, "Torvane Quillmar", true);
@@ -339,12 +317,7 @@ void TfrmMain::ListRefreshRow(const std::string& key, const cMailMessage& msg) {
   if (ViewerShowsRow(row)) {
     cMailMessage whole;
     InitMessage(whole);
-    bool ok;
-    {
-      StoreLock lock;
-      ok = CurrentMailbox && GetMessage(*CurrentMailbox, whole, true, key);
-    }
-    const bool same = ok && ShownText(whole) == viewer_text_;
+    const bool same = ReadShownMessage(key, whole, true) && ShownText(whole) == viewer_text_;
     FreeMessage(whole);
     if (same) {
       UpdateCommands();

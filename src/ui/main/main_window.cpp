@@ -32,7 +32,6 @@
 #include "store/folder_tree_scan.h"
 #include "store/mailbox_stats.h"
 #include "store/ref_list.h"
-#include "store/store_lock.h"
 #include "store/store_ui.h"
 #include "transport/task_queue.h"
 #include "transport/task_starter.h"

@@ -7,6 +7,7 @@
 #include <QSystemTrayIcon>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <QTimer>
 #include <string>
 #include <unordered_map>
@@ -209,9 +210,12 @@ class TfrmMain : public QMainWindow {
   void lstFoldersChange(cFolderNode* node);
   void lstFoldersContextMenu(const QPoint& pos);
   void SetColumnMode(const cNodeView& node);
-  void FillMessageList(cFolderNode* node);
+  // With a password asked for beforehand, or none yet.
+  void FillMessageList(cFolderNode* node, const std::optional<std::string>& password = std::nullopt);
+  void AskPasswordAndFill(cFolderNode* node, int generation);
   struct cListFill;
-  void FillNextPiece(int generation);
+  // `at_once`: called by the fill's start, within whatever selected the node.
+  void FillNextPiece(int generation, bool at_once = false);
   // Hands the rows read and not yet shown to the list.
   void ShowFilledRows();
   void EndFill();

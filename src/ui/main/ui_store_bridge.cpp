@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "store/ref_list.h"
-#include "store/store_lock.h"
+#include "store/mailbox_commands.h"
 #include "store/store_ui.h"
 #include "ui/prompts/delete_attachments_dialog.h"
 #include "ui/prompts/generic_prompt_dialog.h"
@@ -53,7 +53,8 @@ class TUiStoreBridge : public StoreUi {
   }
   void ListReload() override {
     if (OnUiThread()) {
-      StoreUnlock unlock;
+      // Read within the caller's hold of the lock: the mailbox is open, so
+      // no question comes.
       main_->ReloadMessageList();
     } else {
       Post([](TfrmMain* m) { m->ReloadMessageList(); });
@@ -110,12 +111,9 @@ class TUiStoreBridge : public StoreUi {
   // another one, which never takes it.
   template <class F>
   void PostForShown(F fn) {
-    const std::string shown = CurrentMailbox ? CurrentMailbox->FileName() : std::string();
+    const std::string shown = ShownMailboxPath();
     Post([shown, fn](TfrmMain* m) {
-      {
-        StoreLock lock;
-        if (!CurrentMailbox || CurrentMailbox->FileName() != shown) return;
-      }
+      if (shown.empty() || ShownMailboxPath() != shown) return;
       fn(m);
     });
   }

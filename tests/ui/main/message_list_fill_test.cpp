@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QTreeView>
 #include <algorithm>
@@ -28,6 +29,8 @@
 #include "ui/main/main_message_list.h"
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_test_support.h"
+#include "ui/prompts/generic_prompt_dialog.h"
+#include "ui/test_support_ui.h"
 
 namespace qm {
 namespace {
@@ -215,7 +218,11 @@ TEST_F(MessageListFillTest, ChangesArrivingMidFillLandOnceAndTheReadersRowStays)
   ASSERT_GE(w.FocusedRow(), 0);
   w.SelectRow(w.msgModel->RowOfKey(fresh_key));
   w.MarkSelected(true);
-  w.SelectRow(w.msgModel->Count() - 1);
+  // The last row, unless that is the changed one (keys are random, so it
+  // may be the oldest).
+  int last = w.msgModel->Count() - 1;
+  if (w.msgModel->Row(last).key == waiting_key) --last;
+  w.SelectRow(last);
   const std::string deleted_key = FocusedKey();
   w.tbDeleteClick();
   const std::string chosen_key = FocusedKey();
@@ -278,6 +285,61 @@ TEST_F(MessageListFillTest, AReloadKeepsTheChosenRows) {
   EXPECT_EQ(w.msgModel->Count(), 12);
   EXPECT_EQ(w.FocusedRow(), 3);
   EXPECT_EQ(w.SelectedRows(), (std::vector<int>{3, 5}));
+}
+
+// Selecting a protected mailbox: the question comes once, from the event
+// loop with no store lock held, so a fetch can store into the mailbox while
+// it is up; the list then shows that message once, and the counters agree.
+TEST_F(MessageListFillTest, AProtectedMailboxAsksOnceAndListsWhatAFetchStoredMeanwhile) {
+  const std::string path = MailDir + "Home/Inbox.zqf";
+  Fill(path, "in", 7);
+  {
+    TQDB db;
+    db.SetFileName(path);
+    db.SetPassword("pw");
+    db.SetFileName("");
+  }
+  TfrmMain& w = Open();
+  int prompts = 0;
+  bool stored = false;
+  std::thread fetch;
+  std::function<void(QWidget*)> answer = [&](QWidget* modal) {
+    auto* prompt = qobject_cast<TfrmGenericPromptDialog*>(modal);
+    ASSERT_TRUE(prompt);
+    ++prompts;
+    fetch = std::thread([&] {
+      TQDB* db = nullptr;
+      if (!GetQDBForFile(path, db, std::string("pw"))) return;
+      cMailMessage msg = Message("in 50 fetched", 50, false);
+      TKey key;
+      stored = AddMessage(*db, msg, true, nullptr, key);
+      FreeMessage(msg);
+      ReleaseQDB(db);
+    });
+    // Stored while the question is still up.
+    EXPECT_TRUE(WaitUntil([&] { return stored; }, 5000));
+    prompt->edtName->setText("pw");
+    prompt->accept();
+  };
+  WhenModalOpens(answer);
+  w.SelectNode(Inbox());
+  EXPECT_EQ(w.msgModel->Count(), 0) << "nothing is read before the answer";
+  ASSERT_TRUE(WaitUntil([&] { return prompts == 1 && !w.MessageListFilling(); }, 10000));
+  if (fetch.joinable()) fetch.join();
+  WaitForFill();
+  ASSERT_TRUE(stored);
+  std::vector<std::string> subjects = Subjects();
+  EXPECT_EQ(subjects.size(), 8u);
+  EXPECT_EQ(std::set<std::string>(subjects.begin(), subjects.end()).size(), 8u) << "each message once";
+  EXPECT_EQ(subjects.front(), "in 50 fetched");
+  EXPECT_EQ(Counts(Inbox()), std::make_pair(w.msgModel->UnreadCount(), 8));
+  EXPECT_EQ(w.msgModel->UnreadCount(), 4);
+
+  // Reloading keeps the mailbox open: no second question.
+  w.ReloadMessageList();
+  WaitForFill();
+  EXPECT_EQ(w.msgModel->Count(), 8);
+  EXPECT_EQ(prompts, 1);
 }
 
 }  // namespace
