@@ -80,6 +80,8 @@ bool cPOP3Task_FetchMail::RunTask() {
       known = LoadUIDLList(ServerName());
     }
 
+    const cUIDLIndex known_at(known);
+    cUIDLIndex stored_at(stored);
     const int total = fetch_selected_ ? static_cast<int>(selected_list_.size()) : POP3().MessageCount();
     struct cPlanned {
       int index, number;
@@ -95,7 +97,7 @@ bool cPOP3Task_FetchMail::RunTask() {
       }
       std::string uidl;
       if (have_uidls && number <= static_cast<int>(uidls.size())) uidl = uidls[number - 1];
-      const int at = uidl.empty() ? -1 : FindUIDL(known, uidl);
+      const int at = uidl.empty() ? -1 : known_at.Find(uidl);
       plan.push_back({index, number, std::move(uidl), at});
     }
     auto retrieved = [&](const cPlanned& p) { return fetch_selected_ || p.at < 0; };
@@ -115,8 +117,10 @@ bool cPOP3Task_FetchMail::RunTask() {
     auto settle = [&](const cPlanned& p, bool go_on, bool kept) {
       // Messages stored here and due for deletion are marked as such; a
       // skipped one is only remembered.
-      if (kept && !p.uidl.empty())
+      if (kept && !p.uidl.empty()) {
+        stored_at.Add(p.uidl, static_cast<int>(stored.size()));
         stored.push_back(!leave_mail_on_server_ && stored_now_ ? StoredUIDLEntry(p.uidl) : p.uidl);
+      }
       if (go_on) return true;
       // A message the server refuses stays there; the rest still come.
       if (POP3().Connected() && POP3().Refused()) {
@@ -126,6 +130,39 @@ bool cPOP3Task_FetchMail::RunTask() {
         return true;
       }
       return false;
+    };
+    // What the server still lists and is stored here, in the server's order.
+    auto uidls_to_keep = [&] {
+      StringList keep;
+      for (const std::string& uidl : uidls) {
+        if (const int at = known_at.Find(uidl); at >= 0) keep.push_back(known[at]);
+        else if (const int now = stored_at.Find(uidl); now >= 0) keep.push_back(stored[now]);
+      }
+      return keep;
+    };
+    // A run killed halfway left its stored messages on the server, and with
+    // the unique-ids written only before QUIT the next run stored them all
+    // again. So every so often what is stored is made durable and then
+    // written down; written before it is durable, a power cut could lose a
+    // message the next run deletes from the server.
+    auto last_checkpoint = std::chrono::steady_clock::now();
+    size_t checkpointed = 0;
+    bool checkpoint_failed = false;
+    auto checkpoint = [&] {
+      const auto now = std::chrono::steady_clock::now();
+      if (!have_uidls || stored.size() == checkpointed || now - last_checkpoint < checkpoint_interval_) return true;
+      if (!FlushMailboxes()) {
+        checkpoint_failed = true;
+        return false;
+      }
+      try {
+        SaveUIDLList(ServerName(), uidls_to_keep());
+      } catch (const std::exception&) {
+        // Reported by the save before QUIT, if it fails again.
+      }
+      checkpointed = stored.size();
+      last_checkpoint = now;
+      return true;
     };
     // With commands sent ahead, a message is parsed on a thread of its own
     // while the next one arrives; it is stored (and its deletion sent) once
@@ -171,7 +208,7 @@ bool cPOP3Task_FetchMail::RunTask() {
         const bool go_on = retrieved_now || settle(plan[i], false, false);
         // The one before is stored now; when that fails, this one is neither
         // parsed, stored nor deleted.
-        if (!store_parsed() || !go_on) break;
+        if (!store_parsed() || !go_on || !checkpoint()) break;
         if (!retrieved_now) continue;
         StartParse(slot);
         parsing = &plan[i];
@@ -180,10 +217,14 @@ bool cPOP3Task_FetchMail::RunTask() {
       }
       bool kept = true;
       const bool go_on = FetchMessage(index, number, rules, total, kept);
-      if (!settle(plan[i], go_on, kept)) break;
+      if (!settle(plan[i], go_on, kept) || !checkpoint()) break;
     }
     // The last one parsed, or one left when the loop stopped early.
     store_parsed();
+    if (checkpoint_failed) {
+      quit = false;
+      return;
+    }
 
     // Everything stored is made durable before QUIT commits the deletions.
     if (!FlushMailboxes()) {
@@ -191,15 +232,8 @@ bool cPOP3Task_FetchMail::RunTask() {
       return;
     }
     if (have_uidls) {
-      // What the server still lists and is stored here, in the server's order.
-      StringList keep;
-      for (const std::string& uidl : uidls) {
-        const int at = FindUIDL(known, uidl);
-        if (at >= 0) keep.push_back(known[at]);
-        else if (const int now = FindUIDL(stored, uidl); now >= 0) keep.push_back(stored[now]);
-      }
       try {
-        SaveUIDLList(ServerName(), keep);
+        SaveUIDLList(ServerName(), uidls_to_keep());
       } catch (const std::exception& e) {
         ReportTaskError(QuotedStr(e.what()) + " has occured while saving " + QuotedStr(UIDLFile(ServerName())));
       }

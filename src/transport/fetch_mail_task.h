@@ -2,6 +2,7 @@
 // cPOP3Task_FetchMail: fetches an account's new mail into its mailboxes,
 // applying the incoming rules, and deletes it from the server unless mail
 // is left there.
+#include <chrono>
 #include <string>
 
 #include "accounts/message_rules.h"
@@ -22,6 +23,10 @@ class cPOP3Task_FetchMail : public cPOP3Task {
 
   // Messages stored by this task so far.
   int StoredCount() const { return stored_count_; }
+
+  // How often a run makes what it stored durable and writes its unique-ids
+  // down, so a run killed halfway does not store it again next time.
+  static void SetCheckpointInterval(std::chrono::milliseconds interval) { checkpoint_interval_ = interval; }
 
  protected:
   bool RunTask() override;
@@ -53,6 +58,7 @@ class cPOP3Task_FetchMail : public cPOP3Task {
   // Makes every mailbox written by this task durable; false (reported) when
   // one could not be written.
   bool FlushMailboxes();
+  static inline std::chrono::milliseconds checkpoint_interval_{1000};
 
   // Retrievals asked for ahead of the one being read, with a server that
   // takes commands ahead.

@@ -20,17 +20,31 @@ void SaveUIDLList(const std::string& account, const StringList& uidls) {
 
 namespace {
 constexpr std::string_view kStoredMark = " stored";
+
+// The unique-id of an entry as the index keys it: without the mark, in
+// lower case.
+std::string IndexKey(std::string_view entry) {
+  if (entry.size() > kStoredMark.size() && entry.substr(entry.size() - kStoredMark.size()) == kStoredMark)
+    entry.remove_suffix(kStoredMark.size());
+  std::string key(entry);
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return key;
+}
 }  // namespace
 
-int FindUIDL(const StringList& known, const std::string& uidl) {
-  for (size_t i = 0; i < known.size(); ++i) {
-    std::string_view entry = known[i];
-    if (entry.size() > kStoredMark.size() && entry.substr(entry.size() - kStoredMark.size()) == kStoredMark)
-      entry.remove_suffix(kStoredMark.size());
-    if (SameTextAscii(entry, uidl)) return static_cast<int>(i);
-  }
-  return -1;
+cUIDLIndex::cUIDLIndex(const StringList& entries) {
+  at_.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) Add(entries[i], static_cast<int>(i));
 }
+
+int cUIDLIndex::Find(const std::string& uidl) const {
+  auto it = at_.find(IndexKey(uidl));
+  return it == at_.end() ? -1 : it->second;
+}
+
+// The first of equal entries counts, as in a search from the front.
+void cUIDLIndex::Add(const std::string& entry, int at) { at_.emplace(IndexKey(entry), at); }
 
 std::string StoredUIDLEntry(const std::string& uidl) { return uidl + std::string(kStoredMark); }
 

@@ -3,6 +3,7 @@
 // skipped) that the server still listed at the end of the last fetch, in the
 // server's order.
 #include <string>
+#include <unordered_map>
 
 #include "platform/text_lines.h"
 
@@ -15,8 +16,19 @@ StringList LoadUIDLList(const std::string& account);
 // Replaces UIDL.txt as a whole (atomically). Throws qm::FileError.
 void SaveUIDLList(const std::string& account, const StringList& uidls);
 
-// The index of the entry for `uidl` ignoring letter case, or -1.
-int FindUIDL(const StringList& known, const std::string& uidl);
+// Where each unique-id stands in a list of entries, ignoring letter case and
+// the stored mark; -1 when it is not there. Built once, so a server that keeps
+// tens of thousands of messages costs no search of the list per message.
+class cUIDLIndex {
+ public:
+  explicit cUIDLIndex(const StringList& entries);
+  int Find(const std::string& uidl) const;
+  // An entry appended at position `at` of the list.
+  void Add(const std::string& entry, int at);
+
+ private:
+  std::unordered_map<std::string, int> at_;
+};
 
 // Entries of messages stored by a fetch that deletes what it stored carry a
 // mark (unique-ids never hold blanks): such a message may be deleted when a

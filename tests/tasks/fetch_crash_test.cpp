@@ -12,6 +12,7 @@
 #include "platform/tls_channel.h"
 #include "shell/ini_file.h"
 #include "tasks/server_task_support.h"
+#include "transport/fetch_mail_task.h"
 #include "transport/task_ui_console.h"
 #include "transport/tls_test_support.h"
 
@@ -58,10 +59,12 @@ TEST_F(FetchCrashTest, KilledFetchesWithCommandsAheadNeverLoseMail) {
 }
 
 void FetchCrashTest::KillFetchesAtRandom() {
+  // Every message is a checkpoint, so a kill can repeat one message at most.
+  cPOP3Task_FetchMail::SetCheckpointInterval(std::chrono::milliseconds(0));
   std::set<std::string> expected;
   int next = 0;
   auto refill = [&] {
-    for (size_t have = OnServer().size(); have < 15; ++have) {
+    for (size_t have = OnServer().size(); have < 40; ++have) {
       const std::string subject = "crash " + std::to_string(next++);
       AddMaildirMessage(pop3_.maildir, TestMessage(subject, "Ann <ann@example.test>", 1500));
       expected.insert(subject);
@@ -110,6 +113,23 @@ void FetchCrashTest::KillFetchesAtRandom() {
   RecordProperty("killed_while_running", killed_while_running);
   // Most kills must land inside a fetch, or the test proves little.
   EXPECT_GE(killed_while_running, 15);
+
+  // A run to the end: everything is here, and a killed run's messages were
+  // not stored again, but for the one a kill caught between its store and
+  // its checkpoint.
+  pid = StartFetchChild();
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(OnServer().empty());
+  const auto inbox = Subjects(Inbox());
+  int duplicates = 0;
+  for (const std::string& s : expected) {
+    EXPECT_GE(inbox.count(s), 1u) << s << " is lost";
+    duplicates += std::max(0, static_cast<int>(inbox.count(s)) - 1);
+  }
+  RecordProperty("duplicates", duplicates);
+  EXPECT_LE(duplicates, killed_while_running);
+  cPOP3Task_FetchMail::SetCheckpointInterval(std::chrono::milliseconds(1000));
 }
 
 }  // namespace
