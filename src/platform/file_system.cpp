@@ -103,7 +103,7 @@ std::optional<std::string> TryReadFileBytes(const std::string& path) {
   }
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view data) {
+void WriteFileAtomically(const std::string& path, std::string_view data, bool durable) {
   std::string dir = ExtractFilePath(path);
   if (dir.empty()) dir = "./";
   std::string tmpl = dir + "." + ExtractFileName(path) + ".XXXXXX";
@@ -118,7 +118,7 @@ void WriteFileAtomically(const std::string& path, std::string_view data) {
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
     WriteAll(fd, data, path);
-    if (::fsync(fd) != 0) throw FileError::FromErrno("Cannot write file", path, errno);
+    if (durable && ::fsync(fd) != 0) throw FileError::FromErrno("Cannot write file", path, errno);
     if (::close(fd) != 0) {
       fd = -1;
       throw FileError::FromErrno("Cannot write file", path, errno);
@@ -131,6 +131,7 @@ void WriteFileAtomically(const std::string& path, std::string_view data) {
     ::unlink(tmp.c_str());
     throw;
   }
+  if (!durable) return;
   // Make the rename itself durable.
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {

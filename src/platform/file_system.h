@@ -28,8 +28,10 @@ std::optional<std::string> TryReadFileBytes(const std::string& path);
 
 // Replaces a file's contents so that a crash leaves either the old or the new
 // file: a temporary file in the same directory is written, flushed and renamed
-// over the target. Throws FileError.
-void WriteFileAtomically(const std::string& path, std::string_view data);
+// over the target. Throws FileError. Without `durable` nothing is synced: a
+// crash still leaves the old or the new file, a power cut may leave an empty
+// one; for files whose loss only costs work.
+void WriteFileAtomically(const std::string& path, std::string_view data, bool durable = true);
 
 // Lines of a text file (empty list when missing or unreadable).
 StringList LoadLinesFromFile(const std::string& path);

@@ -144,7 +144,8 @@ bool cPOP3Task_FetchMail::RunTask() {
     // the unique-ids written only before QUIT the next run stored them all
     // again. So every so often what is stored is made durable and then
     // written down; written before it is durable, a power cut could lose a
-    // message the next run deletes from the server.
+    // message the next run deletes from the server. The list itself needs
+    // no sync here: losing it only means fetching again.
     auto last_checkpoint = std::chrono::steady_clock::now();
     size_t checkpointed = 0;
     bool checkpoint_failed = false;
@@ -156,7 +157,7 @@ bool cPOP3Task_FetchMail::RunTask() {
         return false;
       }
       try {
-        SaveUIDLList(ServerName(), uidls_to_keep());
+        SaveUIDLList(ServerName(), uidls_to_keep(), false);
       } catch (const std::exception&) {
         // Reported by the save before QUIT, if it fails again.
       }

@@ -58,7 +58,7 @@ class cPOP3Task_FetchMail : public cPOP3Task {
   // Makes every mailbox written by this task durable; false (reported) when
   // one could not be written.
   bool FlushMailboxes();
-  static inline std::chrono::milliseconds checkpoint_interval_{1000};
+  static inline std::chrono::milliseconds checkpoint_interval_{250};
 
   // Retrievals asked for ahead of the one being read, with a server that
   // takes commands ahead.

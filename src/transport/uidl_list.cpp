@@ -14,8 +14,8 @@ StringList LoadUIDLList(const std::string& account) {
   return LoadLinesFromFile(path);
 }
 
-void SaveUIDLList(const std::string& account, const StringList& uidls) {
-  WriteFileAtomically(UIDLFile(account), JoinLines(uidls));
+void SaveUIDLList(const std::string& account, const StringList& uidls, bool durable) {
+  WriteFileAtomically(UIDLFile(account), JoinLines(uidls), durable);
 }
 
 namespace {

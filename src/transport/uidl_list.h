@@ -13,8 +13,10 @@ std::string UIDLFile(const std::string& account);
 
 // The lines of UIDL.txt; empty when the file does not exist.
 StringList LoadUIDLList(const std::string& account);
-// Replaces UIDL.txt as a whole (atomically). Throws qm::FileError.
-void SaveUIDLList(const std::string& account, const StringList& uidls);
+// Replaces UIDL.txt as a whole (atomically). Throws qm::FileError. Not
+// `durable`, a power cut may lose the file: only right when losing it costs
+// no more than fetching its messages again.
+void SaveUIDLList(const std::string& account, const StringList& uidls, bool durable = true);
 
 // Where each unique-id stands in a list of entries, ignoring letter case and
 // the stored mark; -1 when it is not there. Built once, so a server that keeps

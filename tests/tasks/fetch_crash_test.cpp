@@ -129,7 +129,7 @@ void FetchCrashTest::KillFetchesAtRandom() {
   }
   RecordProperty("duplicates", duplicates);
   EXPECT_LE(duplicates, killed_while_running);
-  cPOP3Task_FetchMail::SetCheckpointInterval(std::chrono::milliseconds(1000));
+  cPOP3Task_FetchMail::SetCheckpointInterval(std::chrono::milliseconds(250));
 }
 
 }  // namespace
