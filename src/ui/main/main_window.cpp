@@ -314,7 +314,10 @@ void TfrmMain::RestoreLayout() {
     }
     r.setWidth(std::min(r.width(), avail.width()));
     r.setHeight(std::min(r.height(), avail.height()));
-    if (!avail.intersects(r)) r.moveTopLeft(avail.topLeft());
+    // Wholly on the screen, not just touching it: a window reaching past the
+    // edge hides its own right-hand columns.
+    r.moveLeft(std::clamp(r.left(), avail.left(), avail.left() + avail.width() - r.width()));
+    r.moveTop(std::clamp(r.top(), avail.top(), avail.top() + avail.height() - r.height()));
   }
   setGeometry(r);
   int left = read("LeftPaneWidth", kDesignLeftPaneWidth);

@@ -660,6 +660,12 @@ TEST_F(MainWindowTest, FirstStartCentresALargeWindowAndAStoredPlaceIsKept) {
   OptionsIni->WriteInteger("MainWnd", "Width", 500);
   OptionsIni->WriteInteger("MainWnd", "Height", 400);
   EXPECT_EQ(Open().geometry(), QRect(avail.left() + 30, avail.top() + 40, 500, 400));
+  win_.reset();
+  // A place that reaches past the right and bottom edges (saved on a larger
+  // screen, or before a larger font) is moved inside, its size kept.
+  OptionsIni->WriteInteger("MainWnd", "Left", avail.right() - 100);
+  OptionsIni->WriteInteger("MainWnd", "Top", avail.bottom() - 50);
+  EXPECT_EQ(Open().geometry(), QRect(avail.right() + 1 - 500, avail.bottom() + 1 - 400, 500, 400));
 }
 
 TEST_F(MainWindowTest, SubjectFillsTheListAndTheOtherWidthsSurviveAReopen) {
