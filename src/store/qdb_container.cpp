@@ -35,39 +35,35 @@ int32_t GetInt32(const char* p) {
   throw EQDBFileError(FormatQdbMessage(qdb_msg::kNotValid, path));
 }
 
-// Plain bytes are copied inside the kernel; false when it cannot do that for
-// these files (the caller then copies through a buffer).
-bool CopyPlainInKernel(const std::vector<QdbSegment>& segs, StoreFile& out, int64_t to, const std::string& in_name,
-                       const std::string& out_name) {
-  if (out.Descriptor() < 0) return false;
-  for (const auto& seg : segs)
-    if (seg.file->Descriptor() < 0) return false;
+// Plain bytes of one segment are copied inside the kernel; false, with
+// nothing copied, when it cannot copy between these two files: another file
+// system (a working file in a memory /tmp), or no descriptors.
+bool CopySegmentInKernel(const QdbSegment& seg, StoreFile& out, int64_t to, const std::string& in_name,
+                         const std::string& out_name) {
+  if (out.Descriptor() < 0 || seg.file->Descriptor() < 0) return false;
+  off64_t src = seg.from;
+  int64_t left = seg.length;
   int64_t dst = to;
-  for (const auto& seg : segs) {
-    off64_t src = seg.from;
-    int64_t left = seg.length;
-    while (left > 0) {
-      off64_t d = dst;
-      ssize_t r =
-          ::copy_file_range(seg.file->Descriptor(), &src, out.Descriptor(), &d, static_cast<size_t>(left), 0);
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        if ((errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) && dst == to) return false;
-        throw QdbFileErrorFromErrno(errno, out_name);
-      }
-      if (r == 0) NotValid(in_name);  // the source ended early
-      left -= r;
-      dst += r;
+  while (left > 0) {
+    off64_t d = dst;
+    ssize_t r = ::copy_file_range(seg.file->Descriptor(), &src, out.Descriptor(), &d, static_cast<size_t>(left), 0);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      if ((errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) && dst == to) return false;
+      throw QdbFileErrorFromErrno(errno, out_name);
     }
+    if (r == 0) NotValid(in_name);  // the source ended early
+    left -= r;
+    dst += r;
   }
   return true;
 }
 
-// Copies the segments in order to out@to in cipher-sized chunks, applying the
-// keystream to each chunk of the section when a key is given.
-void CopySection(const std::vector<QdbSegment>& segs, StoreFile& out, int64_t to, const QdbKey* key,
-                 const std::string& in_name, const std::string& out_name) {
-  if (!key && CopyPlainInKernel(segs, out, to, in_name, out_name)) return;
+// Copies the segments in order to out@to through a buffer, in cipher-sized
+// chunks, applying the keystream to each chunk of the section when a key is
+// given.
+void CopyThroughBuffer(const std::vector<QdbSegment>& segs, StoreFile& out, int64_t to, const QdbKey* key,
+                       const std::string& in_name, const std::string& out_name) {
   int64_t n = 0;
   for (const auto& s : segs) n += s.length;
   std::vector<char> buf(static_cast<size_t>(n < int64_t(kQdbCipherChunk) ? (n > 0 ? n : 1) : kQdbCipherChunk));
@@ -94,6 +90,22 @@ void CopySection(const std::vector<QdbSegment>& segs, StoreFile& out, int64_t to
     if (key) ApplyKeystream(buf.data(), len, *key);
     if (!out.WriteAt(to + done, buf.data(), len)) throw QdbFileErrorFromErrno(errno, out_name);
     done += static_cast<int64_t>(len);
+  }
+}
+
+// Copies the segments in order to out@to; plain bytes inside the kernel where
+// it can, segment by segment, since the segments may lie on different file
+// systems.
+void CopySection(const std::vector<QdbSegment>& segs, StoreFile& out, int64_t to, const QdbKey* key,
+                 const std::string& in_name, const std::string& out_name) {
+  if (key) {
+    CopyThroughBuffer(segs, out, to, key, in_name, out_name);
+    return;
+  }
+  for (const QdbSegment& seg : segs) {
+    if (!CopySegmentInKernel(seg, out, to, in_name, out_name))
+      CopyThroughBuffer({seg}, out, to, nullptr, in_name, out_name);
+    to += seg.length;
   }
 }
 

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <random>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "test_support/temp_dir.h"
 #include "store/tqdb_model.h"
 
@@ -39,6 +42,26 @@ TEST(TqdbModelTest, RandomSequencesAgreeWithTheModel) {
            << Describe(small);
   }
   std::printf("%zu sequences agreed with the model (seed %u)\n", runs, seed);
+}
+
+// With the working files on another file system than the mailbox (a memory
+// /tmp), writing the mailbox copied its first pieces inside the kernel and
+// then failed on the first piece from a working file.
+TEST(TqdbModelTest, WorkingFilesOnAnotherFileSystemThanTheMailbox) {
+  TempDir dir;  // where TMPDIR points now
+  struct stat mailbox_fs {}, memory_fs {};
+  if (::access("/dev/shm", W_OK) != 0 || ::stat(dir.path().c_str(), &mailbox_fs) != 0 ||
+      ::stat("/dev/shm", &memory_fs) != 0 || mailbox_fs.st_dev == memory_fs.st_dev) {
+    GTEST_SKIP() << "no second file system for the working files";
+  }
+  MemoryTmpDir memory;
+  std::mt19937 rng(20261213);
+  for (int run = 0; run < 60; ++run) {
+    std::vector<Op> ops = RandomOps(rng, 1 + rng() % 40);
+    const bool journaled = run % 2 == 1;
+    const std::optional<std::string> failure = RunOps(ops, dir.path(), journaled);
+    ASSERT_FALSE(failure) << "run " << run << ": " << *failure << "\n" << Describe(ops);
+  }
 }
 
 // The shrinker cuts a long failing run down to the steps that matter.
