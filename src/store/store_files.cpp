@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/process_working_dir.h"
 #include "store/qdb_container.h"
 #include "store/qdb_journal.h"
 
@@ -88,7 +89,11 @@ class PosixFileSystem : public StoreFileSystem {
     struct stat st;
     if (::stat(like.c_str(), &st) == 0 && file.Descriptor() >= 0) ::fchmod(file.Descriptor(), st.st_mode & 07777);
   }
-  std::string WorkingDir() override { return SystemTempDir(); }
+  // Scratch files a killed process leaves are removed by the next one.
+  std::string WorkingDir() override {
+    const std::string dir = ProcessWorkingDir("quillmar-work");
+    return dir.empty() ? SystemTempDir() : dir;
+  }
 };
 
 }  // namespace
