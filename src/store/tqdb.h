@@ -242,6 +242,25 @@ class TQDB {
   void ReplayJournal();
   // With `journal`, bodies are read in place from it.
   void ApplyJournalRecord(const JournalRecord& record, StoreFile* journal);
+  // Patch records read in place, waiting for the rest of their run: their
+  // keys in one buffer, so gathering them allocates nothing per record.
+  struct PatchRun {
+    struct Patch {
+      uint32_t key_at;
+      uint32_t key_size;
+      int64_t at;
+      int64_t size;
+      int64_t body_at;
+    };
+    std::string keys;
+    std::vector<Patch> patches;
+    std::string_view Key(size_t i) const { return std::string_view(keys).substr(patches[i].key_at, patches[i].key_size); }
+  };
+  // Applies a run of patches read in place from `journal`, as one by one:
+  // their keys are found in key order (one walk through the list instead of
+  // a search each) and their bytes mapped in the order of their places.
+  // Returns how many could not be applied, with the first one's error.
+  size_t ApplyPatchRun(const PatchRun& run, StoreFile* journal, std::string& first_error);
   bool Journaling() const { return journaled_ && !journal_paused_ && !read_only_; }
   // Writes the change to the journal (when on) before it is made.
   void JournalChange(JournalOp op, const TKey& key, std::string_view data);
