@@ -40,10 +40,12 @@ int32_t GetInt32(const char* p) {
   return static_cast<int32_t>(u);
 }
 
-// The body as stored: compressed or plain.
-std::string StoredForm(std::string_view data, bool compress) {
+// The body as stored: compressed into `buffer`, or the data itself.
+std::string_view StoredForm(std::string_view data, bool compress, std::string& buffer) {
+  if (!compress) return data;
   try {
-    return compress ? CompressItem(data) : std::string(data);
+    buffer = CompressItem(data);
+    return buffer;
   } catch (const std::bad_alloc&) {
     throw EQDBNoCompress(qdb_msg::kNoCompress);
   }
@@ -497,19 +499,25 @@ bool JournalSyncDeferral::Active() { return journal_sync_deferrals > 0; }
 
 void TQDB::JournalChange(JournalOp op, const TKey& key, std::string_view data) {
   if (!Journaling()) return;
-  JournalRecord r{op, key, std::string(data)};
-  Encipher(r.body, journal_password_);
-  Journal(r);
+  if (journal_password_.empty()) {
+    Journal(op, key, data);
+    return;
+  }
+  std::string body(data);
+  Encipher(body, journal_password_);
+  Journal(op, key, body);
 }
 
-void TQDB::Journal(const JournalRecord& record) {
+void TQDB::Journal(const JournalRecord& record) { Journal(record.op, record.key, record.body); }
+
+void TQDB::Journal(JournalOp op, std::string_view key, std::string_view body) {
   if (!journal_) {
     StoreFileSystem& fs = *fs_;
     const std::string path = JournalPathFor(file_name_);
     journal_ = journal_on_disk_ >= 0 ? JournalWriter::Continue(fs, path, journal_on_disk_)
                                      : JournalWriter::Create(fs, path, container_tag_);
   }
-  journal_->Append(record, !JournalSyncDeferral::Active());
+  journal_->Append(op, key, body, !JournalSyncDeferral::Active());
 }
 
 int64_t TQDB::JournalSize() const {
@@ -526,7 +534,10 @@ bool TQDB::JournalHoldsChanges() const {
 }
 
 void TQDB::FoldJournalIfDue() {
-  if (!Journaling() || JournalSize() <= JournalLimit()) return;
+  // Work that defers its syncs flushes when it is done, and the flush folds
+  // the journal once: folding as it grows would rewrite the mailbox file
+  // again and again while a fetch adds to it.
+  if (!Journaling() || JournalSize() <= JournalLimit() || JournalSyncDeferral::Active()) return;
   try {
     WriteContainerNow();
   } catch (const std::exception& e) {
@@ -799,7 +810,7 @@ void TQDB::Navigate() {
 
 // --- Items -----------------------------------------------------------------
 
-int64_t TQDB::AppendBody(const std::string& body) {
+int64_t TQDB::AppendBody(std::string_view body) {
   int64_t at = data_end_;
   if (!data_file_->WriteAt(at, body.data(), body.size())) {
     int e = errno;
@@ -818,7 +829,8 @@ void TQDB::Add(std::string_view data, const TKey& key) {
     throw EQDBIndexError(FormatQdbMessage(qdb_msg::kInvalidKey, key));
   size_t pos;
   if (ordinary_.Find(key, pos)) throw EQDBIndexError(qdb_msg::kDuplicate);
-  std::string body = StoredForm(data, compression_);
+  std::string compressed;
+  const std::string_view body = StoredForm(data, compression_, compressed);
   if (data_end_ + static_cast<int64_t>(body.size()) > INT32_MAX)
     throw EQDBFileError(FormatQdbMessage(qdb_msg::kNotValid, file_name_));
   JournalChange(JournalOp::Add, key, data);
@@ -877,7 +889,8 @@ void TQDB::Change(std::string_view data) {
   }
   JournalChange(JournalOp::Change, key, data);
   cache_.Remove(key);
-  std::string body = StoredForm(data, compression_);
+  std::string compressed;
+  const std::string_view body = StoredForm(data, compression_, compressed);
   if (static_cast<int64_t>(body.size()) > idx.length) {
     // A longer body goes to the end; nothing already written moves.
     if (data_end_ + static_cast<int64_t>(body.size()) > INT32_MAX)

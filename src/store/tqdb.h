@@ -40,7 +40,8 @@ enum class TProgressOrigin {
 };
 
 // While one lives on a thread, journal records that thread writes are not
-// synced one by one. For work that makes its changes durable itself before
+// synced one by one, and the journal is not folded into the mailbox file
+// as it passes its limit (the next Flush or close does that). For work that makes its changes durable itself before
 // it relies on them (a fetch flushes its mailboxes before QUIT lets the
 // server delete anything); other threads' changes still sync as they return,
 // and their sync carries the deferred records along.
@@ -265,6 +266,7 @@ class TQDB {
   // Writes the change to the journal (when on) before it is made.
   void JournalChange(JournalOp op, const TKey& key, std::string_view data);
   void Journal(const JournalRecord& record);
+  void Journal(JournalOp op, std::string_view key, std::string_view body);
   // True when the journal holds every change the mailbox file lacks and is
   // small enough to stay.
   bool JournalHoldsChanges() const;
@@ -276,7 +278,7 @@ class TQDB {
   // Writes the mailbox file from the working files; the journal goes once
   // the new file has the name. Returns the data section's position.
   int64_t WriteContainer();
-  int64_t AppendBody(const std::string& body);
+  int64_t AppendBody(std::string_view body);
   [[noreturn]] void NotValid() const;
 
   std::string file_name_;

@@ -211,6 +211,35 @@ TEST_F(TqdbJournalTest, TheMailboxFileIsWrittenOnlyWhenItPays) {
   EXPECT_TRUE(errors_.messages().empty());
 }
 
+// Adds whose syncs are deferred (a fetch) let the journal pass its limit
+// without writing the mailbox file each time; the flush after them writes it
+// once, and everything added is in it.
+TEST_F(TqdbJournalTest, DeferredAddsLeaveTheMailboxFileToTheFlush) {
+  TQDB db;
+  Open(db);
+  db.SetJournalLimits(4096, 4096);
+  for (int i = 0; i < 20; ++i) {
+    JournalSyncDeferral fetch;
+    db.Add(std::string(1000, static_cast<char>('a' + i)), std::to_string(i));
+  }
+  EXPECT_EQ(ReadFileBytes(Path()), EmptyQdbContainer());
+  EXPECT_GT(db.JournalSize(), 20000);
+  db.Flush();
+  EXPECT_FALSE(FileExists(Journal()));
+  db.Abandon();
+  Open(db);
+  EXPECT_EQ(db.Count(), 20);
+  db.FindKey("19");
+  EXPECT_EQ(db.Get(), std::string(1000, 'a' + 19));
+  // Undeferred, the add that passes the limit writes the file itself.
+  db.SetJournalLimits(4096, 4096);
+  const std::string before = ReadFileBytes(Path());
+  db.Add(std::string(5000, 'y'), "big");
+  EXPECT_FALSE(FileExists(Journal()));
+  EXPECT_NE(ReadFileBytes(Path()), before);
+  EXPECT_TRUE(errors_.messages().empty());
+}
+
 // Marking a message changes a byte of it: the journal takes those bytes, not
 // the message, and a reopen reads the rest of it where it lies.
 TEST_F(TqdbJournalTest, AShortChangeIsJournaledAsItsBytes) {
