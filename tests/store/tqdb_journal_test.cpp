@@ -448,15 +448,18 @@ TEST_F(TqdbJournalTest, PatchesReplayInJournalOrderWhateverTheirKeys) {
       failures += !s.applies;
     }
   }
+  auto read_all = [&](TQDB& db) {
+    std::map<std::string, std::string> got;
+    for (int i = 0; i < db.Count(); ++i) {
+      db.GoTo(i);
+      got[fold(db.Key())] = db.Get();
+    }
+    return got;
+  };
   TQDB db;
   Open(db);
   db.SetCacheSize(0);
-  std::map<std::string, std::string> got;
-  for (int i = 0; i < db.Count(); ++i) {
-    db.GoTo(i);
-    got[fold(db.Key())] = db.Get();
-  }
-  EXPECT_EQ(got, want);
+  EXPECT_EQ(read_all(db), want);
   ASSERT_EQ(errors_.messages().size(), 1u);
   EXPECT_EQ(errors_.messages()[0].rfind(std::to_string(failures) + " change(s) in the journal", 0), 0u)
       << errors_.messages()[0];
@@ -464,12 +467,7 @@ TEST_F(TqdbJournalTest, PatchesReplayInJournalOrderWhateverTheirKeys) {
   db.Pack();
   db.SetFileName("");
   Open(db);
-  got.clear();
-  for (int i = 0; i < db.Count(); ++i) {
-    db.GoTo(i);
-    got[fold(db.Key())] = db.Get();
-  }
-  EXPECT_EQ(got, want);
+  EXPECT_EQ(read_all(db), want);
 }
 
 }  // namespace
