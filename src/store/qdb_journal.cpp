@@ -216,7 +216,7 @@ void JournalWriter::Write(int64_t at, const std::string& bytes, bool sync) {
 
 void JournalWriter::Append(const JournalRecord& record, bool sync) { Append(record.op, record.key, record.body, sync); }
 
-void JournalWriter::Append(JournalOp op, std::string_view key, std::string_view body, bool sync) {
+int64_t JournalWriter::Append(JournalOp op, std::string_view key, std::string_view body, bool sync) {
   if (key.size() > 255) throw EQDBIndexError(FormatQdbMessage(qdb_msg::kInvalidKey, std::string(key)));
   const size_t payload = 2 + key.size() + body.size();
   if (payload > kMaxPayload) throw EQDBFileError(FormatQdbMessage(qdb_msg::kCannotExtend, path_));
@@ -240,8 +240,10 @@ void JournalWriter::Append(JournalOp op, std::string_view key, std::string_view 
   for (int i = 0; i < 8; ++i) buffer_[i] = static_cast<char>(head[i / 4] >> (8 * (i % 4)));
   if (zeros_to > 0) buffer_.append(static_cast<size_t>(zeros_to - record_end), '\0');
   Write(end_, buffer_, sync);
+  const int64_t body_at = end_ + 10 + static_cast<int64_t>(key.size());
   end_ = record_end;
   zeros_end_ = std::max({zeros_end_, zeros_to, record_end});
+  return body_at;
 }
 
 }  // namespace qm

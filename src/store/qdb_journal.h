@@ -98,8 +98,10 @@ class JournalWriter {
   // container written over the journal) makes it durable with the rest.
   void Append(const JournalRecord& record, bool sync = true);
   // The same without a record to build: the bytes go to the file in one
-  // write, the body copied once.
-  void Append(JournalOp op, std::string_view key, std::string_view body, bool sync = true);
+  // write, the body copied once. Returns where the body lies in the file.
+  int64_t Append(JournalOp op, std::string_view key, std::string_view body, bool sync = true);
+  // The journal file, to read records' bodies where they lie.
+  StoreFile& File() { return *file_; }
   // Makes records appended without a sync durable.
   void Sync();
   // The end of the last record.

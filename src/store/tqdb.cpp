@@ -497,27 +497,25 @@ JournalSyncDeferral::JournalSyncDeferral() { ++journal_sync_deferrals; }
 JournalSyncDeferral::~JournalSyncDeferral() { --journal_sync_deferrals; }
 bool JournalSyncDeferral::Active() { return journal_sync_deferrals > 0; }
 
-void TQDB::JournalChange(JournalOp op, const TKey& key, std::string_view data) {
-  if (!Journaling()) return;
-  if (journal_password_.empty()) {
-    Journal(op, key, data);
-    return;
-  }
+int64_t TQDB::JournalChange(JournalOp op, const TKey& key, std::string_view data) {
+  if (!Journaling()) return -1;
+  if (journal_password_.empty()) return Journal(op, key, data);
   std::string body(data);
   Encipher(body, journal_password_);
   Journal(op, key, body);
+  return -1;
 }
 
 void TQDB::Journal(const JournalRecord& record) { Journal(record.op, record.key, record.body); }
 
-void TQDB::Journal(JournalOp op, std::string_view key, std::string_view body) {
+int64_t TQDB::Journal(JournalOp op, std::string_view key, std::string_view body) {
   if (!journal_) {
     StoreFileSystem& fs = *fs_;
     const std::string path = JournalPathFor(file_name_);
     journal_ = journal_on_disk_ >= 0 ? JournalWriter::Continue(fs, path, journal_on_disk_)
                                      : JournalWriter::Create(fs, path, container_tag_);
   }
-  journal_->Append(op, key, body, !JournalSyncDeferral::Active());
+  return journal_->Append(op, key, body, !JournalSyncDeferral::Active());
 }
 
 int64_t TQDB::JournalSize() const {
@@ -566,7 +564,7 @@ int64_t TQDB::WriteContainer() {
   container_tag_ = new_tag;
   journal_password_ = password_;
   if (journal_exists) {
-    journal_.reset();
+    journal_retired_.push_back(std::move(journal_));
     journal_on_disk_ = -1;
     fs_->Remove(JournalPathFor(file_name_));
   }
@@ -762,8 +760,7 @@ void TQDB::ResetState() {
   read_only_ = false;
   compression_ = false;
   data_end_ = 0;
-  in_place_.clear();
-  journal_read_.reset();
+  DropInPlace();
   rewrite_due_ = false;
   container_size_ = 0;
   bof_ = eof_ = true;
@@ -833,11 +830,18 @@ void TQDB::Add(std::string_view data, const TKey& key) {
   const std::string_view body = StoredForm(data, compression_, compressed);
   if (data_end_ + static_cast<int64_t>(body.size()) > INT32_MAX)
     throw EQDBFileError(FormatQdbMessage(qdb_msg::kNotValid, file_name_));
-  JournalChange(JournalOp::Add, key, data);
+  const int64_t in_journal = JournalChange(JournalOp::Add, key, data);
   TIndex idx;
   idx.length = static_cast<int32_t>(body.size());
   idx.flags = compression_ ? kQdbFlagCompressed : 0;
-  idx.offset = static_cast<int32_t>(AppendBody(body));
+  if (in_journal >= 0 && !compression_) {
+    // The body is read where the journal holds it, not written twice.
+    idx.offset = static_cast<int32_t>(data_end_);
+    MapInPlace(data_end_, data_end_ + idx.length, &journal_->File(), in_journal);
+    data_end_ += idx.length;
+  } else {
+    idx.offset = static_cast<int32_t>(AppendBody(body));
+  }
   try {
     pos = ordinary_.Add(key, idx);
   } catch (const std::bad_alloc&) {
@@ -935,6 +939,12 @@ void TQDB::MapInPlace(int64_t from, int64_t end, StoreFile* file, int64_t at) {
   in_place_[from] = InPlace{end, file, at};
 }
 
+void TQDB::DropInPlace() {
+  in_place_.clear();
+  journal_read_.reset();
+  journal_retired_.clear();
+}
+
 void TQDB::UnmapInPlace(int64_t from, int64_t end) {
   if (end <= from || in_place_.empty()) return;
   auto it = in_place_.upper_bound(from);
@@ -999,8 +1009,7 @@ void TQDB::CopyInPlaceToWorkingFile() {
       done += static_cast<int64_t>(n);
     }
   }
-  in_place_.clear();
-  journal_read_.reset();
+  DropInPlace();
 }
 
 std::string TQDB::ReadBody(const TIndex& index) {
@@ -1228,8 +1237,7 @@ void TQDB::Pack() {
   for (TQDBStringList* list : {&admin_, &ordinary_})
     for (size_t i = 0; i < list->Count(); ++i) list->Index(i).offset = offsets[k++];
   data_end_ = end;
-  in_place_.clear();
-  journal_read_.reset();
+  DropInPlace();
   container_stale_ = true;
   // Packing is asked for to give the space back: the mailbox file follows
   // at the next close even when the journal could hold the changes.
@@ -1304,8 +1312,7 @@ void TQDB::WriteContainerNow() {
   // The new file is enciphered: what was read in place from the old one must
   // move to the working file before the old one goes.
   if (!password_.empty()) CopyInPlaceToWorkingFile();
-  in_place_.clear();
-  journal_read_.reset();
+  DropInPlace();
   container_ = std::move(file);
   if (password_.empty()) MapInPlace(0, data_end_, container_.get(), data_at);
 }

@@ -263,10 +263,12 @@ class TQDB {
   // Returns how many could not be applied, with the first one's error.
   size_t ApplyPatchRun(const PatchRun& run, StoreFile* journal, std::string& first_error);
   bool Journaling() const { return journaled_ && !journal_paused_ && !read_only_; }
-  // Writes the change to the journal (when on) before it is made.
-  void JournalChange(JournalOp op, const TKey& key, std::string_view data);
+  // Writes the change to the journal (when on) before it is made. Returns
+  // where its body lies in the journal when it can be read there (written
+  // plain), else -1.
+  int64_t JournalChange(JournalOp op, const TKey& key, std::string_view data);
   void Journal(const JournalRecord& record);
-  void Journal(JournalOp op, std::string_view key, std::string_view body);
+  int64_t Journal(JournalOp op, std::string_view key, std::string_view body);
   // True when the journal holds every change the mailbox file lacks and is
   // small enough to stay.
   bool JournalHoldsChanges() const;
@@ -319,6 +321,11 @@ class TQDB {
   };
   std::map<int64_t, InPlace> in_place_;
   std::unique_ptr<StoreFile> journal_read_;  // the journal found at open
+  // Journals the mailbox file has taken in: their bodies may still be read
+  // in place until the runs are mapped anew.
+  std::vector<std::unique_ptr<JournalWriter>> journal_retired_;
+  // Forgets the runs read in place, and the files only they needed.
+  void DropInPlace();
 
   bool journaled_ = false;
   // The password of the mailbox file on disk, which the journal's bodies are

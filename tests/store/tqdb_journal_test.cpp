@@ -240,6 +240,37 @@ TEST_F(TqdbJournalTest, DeferredAddsLeaveTheMailboxFileToTheFlush) {
   EXPECT_TRUE(errors_.messages().empty());
 }
 
+// An added body is read where the journal holds it; it stays readable when
+// the mailbox file takes the journal in (a fold, a password set on the
+// open mailbox, a pack) and reads back the same after a reopen.
+TEST_F(TqdbJournalTest, AddedBodiesReadFromTheJournalOutliveItsFolding) {
+  const std::string a(3000, 'a'), b(3000, 'b'), c(3000, 'c');
+  TQDB db;
+  Open(db);
+  db.SetJournalLimits(5000, 5000);
+  db.Add(a, "1");
+  EXPECT_TRUE(FileExists(Journal()));
+  db.SetCacheSize(0);
+  db.Add(b, "2");  // passes the limit: folded into the mailbox file
+  EXPECT_FALSE(FileExists(Journal()));
+  EXPECT_EQ(Bodies(db), (std::vector<std::string>{"1=" + a, "2=" + b}));
+  db.Add(c, "3");
+  db.SetPassword("pw");  // the file is written enciphered at once
+  EXPECT_EQ(Bodies(db), (std::vector<std::string>{"1=" + a, "2=" + b, "3=" + c}));
+  db.FindKey("2");
+  db.Delete();
+  db.Add(b + "x", "4");
+  db.SetPassword("");
+  db.Add(a + "y", "5");
+  db.Pack();
+  EXPECT_EQ(Bodies(db), (std::vector<std::string>{"1=" + a, "3=" + c, "4=" + b + "x", "5=" + a + "y"}));
+  db.Abandon();
+  Open(db);
+  EXPECT_EQ(Bodies(db), (std::vector<std::string>{"1=" + a, "3=" + c, "4=" + b + "x", "5=" + a + "y"}));
+  db.SetFileName("");
+  EXPECT_TRUE(errors_.messages().empty());
+}
+
 // Marking a message changes a byte of it: the journal takes those bytes, not
 // the message, and a reopen reads the rest of it where it lies.
 TEST_F(TqdbJournalTest, AShortChangeIsJournaledAsItsBytes) {
