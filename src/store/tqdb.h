@@ -164,7 +164,8 @@ class TQDB {
 
   // With the journal on (set before opening), every Add, Change and Delete
   // is written to a journal beside the mailbox file and synced before it
-  // returns; opening replays it, reading its bodies where they lie. The
+  // returns; opening replays it, reading its bodies where they lie (an added
+  // plain body is read from the journal as well, not copied). The
   // mailbox file takes the changes (and the journal goes) only when that
   // pays: once the journal passes JournalLimit(), or after Pack. A password
   // change and Compress write the mailbox file at once, so they too are on
