@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <stdexcept>
 
@@ -51,7 +53,10 @@ std::string Marked(std::string body) {
 
 }  // namespace
 
-int main() {
+// `--open-only RUNS` opens the mailbox with its journal RUNS times after the
+// set-up and prints nothing else, for a profiler to watch.
+int main(int argc, char** argv) {
+  const int open_only_runs = argc > 2 && std::string(argv[1]) == "--open-only" ? std::atoi(argv[2]) : 0;
   const std::string dir = SystemTempDir() + "bench-durable-" + std::to_string(::getpid()) + "/";
   ForceDirectories(dir);
   std::mt19937 rng(5);
@@ -130,6 +135,31 @@ int main() {
     db.Abandon();
   }
   const std::string journal = ReadFileBytes(JournalPathFor(box));
+  if (open_only_runs > 0) {
+    // CPU time, which a busy machine disturbs less than the clock.
+    auto cpu = [] {
+      timespec ts;
+      clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+      return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+    };
+    double with = 0, plain = 0;
+    for (int r = 0; r < open_only_runs; ++r) {
+      WriteFileAtomically(JournalPathFor(box), journal);
+      for (bool journaled : {true, false}) {
+        if (!journaled) RemoveFile(JournalPathFor(box));
+        TQDB db;
+        db.SetJournaled(true);
+        const double t0 = cpu();
+        db.SetFileName(box);
+        (journaled ? with : plain) += cpu() - t0;
+        db.Abandon();
+      }
+    }
+    std::printf("%d opens, CPU: %.2f ms with the journal, %.2f ms without\n", open_only_runs,
+                with * 1e3 / open_only_runs, plain * 1e3 / open_only_runs);
+    RemoveDirectoryTree(dir);
+    return 0;
+  }
   double with_journal = 1e30, without = 1e30;
   for (int r = 0; r < 5; ++r) {
     WriteFileAtomically(JournalPathFor(box), journal);

@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <map>
 
 #include "shell/text_utils.h"
@@ -59,12 +61,6 @@ size_t Utf8SequenceLength(const unsigned char* p, size_t n) {
   return len;
 }
 
-bool IsAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
-
 std::string Utf8OrCp1252(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 8);
@@ -116,10 +112,28 @@ bool IsAsciiCompatibleCharset(std::string_view charset) {
   return !NotAsciiCompatible(LowerCaseAscii(TrimBlanks(charset)));
 }
 
+bool IsAscii(std::string_view s) {
+  // Eight bytes at a time: message bodies are mostly ASCII and long.
+  const char* p = s.data();
+  size_t n = s.size();
+  uint64_t high = 0;
+  for (; n >= 8; n -= 8, p += 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    high |= w;
+  }
+  for (; n > 0; --n, ++p) high |= static_cast<unsigned char>(*p);
+  return (high & 0x8080808080808080ull) == 0;
+}
+
 bool IsValidUtf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t n = bytes.size(), i = 0;
   while (i < n) {
+    if (i + 8 <= n && IsAscii(bytes.substr(i, 8))) {
+      i += 8;
+      continue;
+    }
     if (p[i] < 0x80) {
       ++i;
       continue;

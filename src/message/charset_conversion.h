@@ -7,6 +7,8 @@ namespace qm {
 
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);
+// True when every byte is below 0x80.
+bool IsAscii(std::string_view s);
 
 // False for charsets in which ASCII bytes may mean something else
 // (UTF-16, UTF-7, ISO-2022, ...); ASCII-only text of the others needs no

@@ -273,10 +273,7 @@ LineViews KeepText(Arena& arena, std::string text) {
 }
 
 bool AllAscii(const LineViews& lines) {
-  for (std::string_view l : lines)
-    for (unsigned char c : l)
-      if (c >= 0x80) return false;
-  return true;
+  return std::all_of(lines.begin(), lines.end(), [](std::string_view l) { return IsAscii(l); });
 }
 
 bool IsUtf8Family(const std::string& charset) {

@@ -68,14 +68,24 @@ void AppendField(std::string& out, const std::string& value) {
   out.append("\r\n");
 }
 
-// A list line: a NUL inside would cut off every later line of the item.
-void AppendListLine(std::string& out, const std::string& line) {
-  size_t start = out.size();
-  out.append(line);
-  if (line.find('\0') != std::string::npos)
-    for (size_t i = start; i < out.size(); ++i)
-      if (out[i] == '\0') out[i] = ' ';
-  out.append("\r\n");
+// List lines, each with CR LF: a NUL inside would cut off every later line
+// of the item. Copied in one pass into room made once; the NULs are looked
+// for in the copy.
+void AppendListLines(std::string& out, const StringList& lines) {
+  size_t total = 0;
+  for (const auto& l : lines) total += l.size() + 2;
+  const size_t start = out.size();
+  out.resize(start + total);
+  char* d = out.data() + start;
+  for (const auto& l : lines) {
+    std::memcpy(d, l.data(), l.size());
+    d += l.size();
+    *d++ = '\r';
+    *d++ = '\n';
+  }
+  char* end = out.data() + out.size();
+  for (char* p = out.data() + start; (p = static_cast<char*>(std::memchr(p, '\0', static_cast<size_t>(end - p))));)
+    *p++ = ' ';
 }
 
 void AppendFlag(std::string& out, bool v) { out.append(v ? "1\r\n" : "0\r\n"); }
@@ -130,6 +140,12 @@ std::string EncodeMessageWithSeed(const cMailMessage& msg, int32_t seed) {
     AppendFlag(first, msg.ReservedFlag);
     AppendField(first, msg.SourceRef);
     AppendField(first, msg.Organization);
+    // Sized once: a large body would otherwise be copied as the text grows.
+    size_t lines = 0;
+    for (const auto& list : {msg.Headers, msg.Body, msg.Attachments})
+      if (list)
+        for (const auto& l : *list) lines += l.size() + 2;
+    out.reserve(first.size() + lines + 128);
     PutInt32(out, static_cast<int32_t>(first.size()));
     out += first;
     PutDouble(out, msg.Date);
@@ -142,15 +158,12 @@ std::string EncodeMessageWithSeed(const cMailMessage& msg, int32_t seed) {
     PutInt32(out, 0);
     size_t start = out.size();
     AppendLine(out, boundary);
-    if (msg.Headers)
-      for (const auto& l : *msg.Headers) AppendListLine(out, l);
+    if (msg.Headers) AppendListLines(out, *msg.Headers);
     AppendLine(out, boundary);
-    if (msg.Body)
-      for (const auto& l : *msg.Body) AppendListLine(out, l);
+    if (msg.Body) AppendListLines(out, *msg.Body);
     uint32_t t2 = static_cast<uint32_t>(out.size() - start);
     for (int i = 0; i < 4; ++i) out[len_pos + i] = static_cast<char>((t2 >> (8 * i)) & 0xFF);
-    if (msg.Attachments)
-      for (const auto& l : *msg.Attachments) AppendListLine(out, l);
+    if (msg.Attachments) AppendListLines(out, *msg.Attachments);
   } catch (...) {
   }
   return out;

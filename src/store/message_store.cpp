@@ -27,8 +27,12 @@ cFolderNode* NodeOf(const TQDB& db, cFolderNode* node) {
   return node ? node : FolderTree().FindNodeByPath(db.FileName());
 }
 
+// Seeded from the clocks once: seeding fills the whole state, which cost
+// more than the draws each time a message was stored.
 std::mt19937& KeyRandom() {
-  static std::mt19937 gen;
+  static std::mt19937 gen(static_cast<std::mt19937::result_type>(
+      std::chrono::steady_clock::now().time_since_epoch().count() ^
+      std::chrono::system_clock::now().time_since_epoch().count()));
   return gen;
 }
 
@@ -50,9 +54,6 @@ bool CreateEmptyMailbox(const std::string& path) {
 TKey NewMessageKey(TQDB& db) {
   StoreLock lock;
   std::mt19937& gen = KeyRandom();
-  gen.seed(static_cast<std::mt19937::result_type>(
-      std::chrono::steady_clock::now().time_since_epoch().count() ^
-      std::chrono::system_clock::now().time_since_epoch().count()));
   std::uniform_int_distribution<int> pick(0, kMaxMessageKeys - 1);
   // Random draws find a free key at once unless the mailbox is nearly full;
   // then a walk from a random start visits every key once.

@@ -195,13 +195,6 @@ std::unique_ptr<JournalWriter> JournalWriter::Continue(StoreFileSystem& fs, cons
   return std::unique_ptr<JournalWriter>(new JournalWriter(std::move(file), path, valid_length));
 }
 
-void JournalWriter::ZeroAhead(int64_t end, bool sync) {
-  if (end <= zeros_end_) return;
-  const int64_t to = std::max(end, zeros_end_ + kZeroAhead);
-  Write(zeros_end_, std::string(static_cast<size_t>(to - zeros_end_), '\0'), sync);
-  zeros_end_ = to;
-}
-
 void JournalWriter::Sync() {
   if (!unsynced_) return;
   if (!file_->Sync()) Fail(path_);
@@ -221,24 +214,36 @@ void JournalWriter::Write(int64_t at, const std::string& bytes, bool sync) {
   Fail(path_);
 }
 
-void JournalWriter::Append(const JournalRecord& record, bool sync) {
-  if (record.key.size() > 255) throw EQDBIndexError(FormatQdbMessage(qdb_msg::kInvalidKey, record.key));
-  std::string payload;
-  payload.reserve(2 + record.key.size() + record.body.size());
-  payload.push_back(static_cast<char>(record.op));
-  payload.push_back(static_cast<char>(record.key.size()));
-  payload += record.key;
-  payload += record.body;
-  if (payload.size() > kMaxPayload) throw EQDBFileError(FormatQdbMessage(qdb_msg::kCannotExtend, path_));
-  std::string bytes;
-  bytes.reserve(8 + payload.size());
-  PutU32(bytes, static_cast<uint32_t>(payload.size()));
-  PutU32(bytes, Crc32c(payload.data(), payload.size()));
-  bytes += payload;
-  // Zeros after the record too, so the next read stops right after it.
-  ZeroAhead(end_ + static_cast<int64_t>(bytes.size()) + 8, sync);
-  Write(end_, bytes, sync);
-  end_ += static_cast<int64_t>(bytes.size());
+void JournalWriter::Append(const JournalRecord& record, bool sync) { Append(record.op, record.key, record.body, sync); }
+
+int64_t JournalWriter::Append(JournalOp op, std::string_view key, std::string_view body, bool sync) {
+  if (key.size() > 255) throw EQDBIndexError(FormatQdbMessage(qdb_msg::kInvalidKey, std::string(key)));
+  const size_t payload = 2 + key.size() + body.size();
+  if (payload > kMaxPayload) throw EQDBFileError(FormatQdbMessage(qdb_msg::kCannotExtend, path_));
+  const int64_t record_end = end_ + 8 + static_cast<int64_t>(payload);
+  // Zeros after the record too, so the next read stops right after it; the
+  // file is extended ahead with them in the same write. Only for a record
+  // synced on its own: without the sync they would just double what is
+  // written (the end of the file stops a read as well).
+  const int64_t zeros_to =
+      sync && record_end + 8 > zeros_end_ ? std::max(record_end + 8, zeros_end_ + kZeroAhead) : 0;
+  buffer_.clear();
+  // A large buffer is not kept for the small records after it.
+  if (buffer_.capacity() > (size_t(4) << 20)) buffer_.shrink_to_fit();
+  buffer_.reserve(static_cast<size_t>(std::max(zeros_to, record_end) - end_));
+  buffer_.append(8, '\0');
+  buffer_.push_back(static_cast<char>(op));
+  buffer_.push_back(static_cast<char>(key.size()));
+  buffer_.append(key);
+  buffer_.append(body);
+  uint32_t head[2] = {static_cast<uint32_t>(payload), Crc32c(buffer_.data() + 8, payload)};
+  for (int i = 0; i < 8; ++i) buffer_[i] = static_cast<char>(head[i / 4] >> (8 * (i % 4)));
+  if (zeros_to > 0) buffer_.append(static_cast<size_t>(zeros_to - record_end), '\0');
+  Write(end_, buffer_, sync);
+  const int64_t body_at = end_ + 10 + static_cast<int64_t>(key.size());
+  end_ = record_end;
+  zeros_end_ = std::max({zeros_end_, zeros_to, record_end});
+  return body_at;
 }
 
 }  // namespace qm

@@ -11,8 +11,9 @@
 // A patch's body is u32 position in the item, then the bytes written there
 // (the item keeps its length): a mark costs a few bytes, not the message.
 //
-// The file is extended ahead of the records with zeros (a sync of a file
-// whose size does not change is much cheaper); reading stops there, as it
+// The file is extended ahead of records synced one by one with zeros (a sync
+// of a file whose size does not change is much cheaper); reading stops at
+// them or at the end of the file, as it
 // does at the first record that is cut short or whose checksum fails: that
 // tail is dropped, never half-applied. A journal whose tag is not
 // the mailbox file's own is foreign: it is set aside, never applied (its
@@ -96,6 +97,11 @@ class JournalWriter {
   // Without `sync` the record is written only; the next synced append (or a
   // container written over the journal) makes it durable with the rest.
   void Append(const JournalRecord& record, bool sync = true);
+  // The same without a record to build: the bytes go to the file in one
+  // write, the body copied once. Returns where the body lies in the file.
+  int64_t Append(JournalOp op, std::string_view key, std::string_view body, bool sync = true);
+  // The journal file, to read records' bodies where they lie.
+  StoreFile& File() { return *file_; }
   // Makes records appended without a sync durable.
   void Sync();
   // The end of the last record.
@@ -104,8 +110,6 @@ class JournalWriter {
  private:
   JournalWriter(std::unique_ptr<StoreFile> file, std::string path, int64_t end)
       : file_(std::move(file)), path_(std::move(path)), end_(end), zeros_end_(end) {}
-  // Makes sure zeros are in the file up to at least `end`.
-  void ZeroAhead(int64_t end, bool sync);
   // Writes (and syncs); on failure cuts the file back to the last record.
   void Write(int64_t at, const std::string& bytes, bool sync);
   std::unique_ptr<StoreFile> file_;
@@ -113,6 +117,7 @@ class JournalWriter {
   int64_t end_;
   int64_t zeros_end_;
   bool unsynced_ = false;
+  std::string buffer_;  // the record being written, kept for the next
 };
 
 }  // namespace qm

@@ -4,17 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "shell/text_utils.h"
 
 namespace qm {
-
-int TQDBStringList::Compare(std::string_view a, std::string_view b) const {
-  if (case_sensitive_) {
-    int c = a.compare(b);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-  }
-  return CompareTextAscii(a, b);
-}
 
 bool TQDBStringList::Find(std::string_view key, size_t& pos) const {
   long low = 0, high = static_cast<long>(list_.Count()) - 1;
@@ -34,6 +25,37 @@ bool TQDBStringList::Find(std::string_view key, size_t& pos) const {
   }
   pos = static_cast<size_t>(low);
   return found;
+}
+
+bool TQDBStringList::FindFrom(std::string_view key, size_t from, size_t& pos) const {
+  const size_t n = list_.Count();
+  // Gallop: the key is usually a few entries on.
+  size_t low = std::min(from, n), step = 1, high = low;
+  while (high < n && Compare(list_.Get(high)->key, key) < 0) {
+    low = high + 1;
+    high += step;
+    step *= 2;
+  }
+  high = std::min(high, n);
+  // The first entry in [low, high) not less than the key; the entry at high
+  // (when there is one) is not less.
+  while (low < high) {
+    const size_t mid = low + (high - low) / 2;
+    if (Compare(list_.Get(mid)->key, key) < 0) low = mid + 1;
+    else high = mid;
+  }
+  pos = low;
+  return low < n && Compare(list_.Get(low)->key, key) == 0;
+}
+
+uint64_t TQDBStringList::OrderPrefix(std::string_view key) const {
+  uint64_t v = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    unsigned char c = i < key.size() ? static_cast<unsigned char>(key[i]) : 0;
+    if (!case_sensitive_ && c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+    v = (v << 8) | c;
+  }
+  return v;
 }
 
 size_t TQDBStringList::Add(std::string key, const TIndex& index) {

@@ -41,11 +41,35 @@ class TQDBStringList {
   TIndex& Index(size_t i) { return list_.Get(i)->index; }
   const TIndex& Index(size_t i) const { return list_.Get(i)->index; }
 
-  int Compare(std::string_view a, std::string_view b) const;
+  // Bytewise, or with ASCII letters folded to lower case; inline, as every
+  // search runs it many times.
+  int Compare(std::string_view a, std::string_view b) const {
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+      unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+      if (x == y) continue;
+      if (!case_sensitive_) {
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x == y) continue;
+      }
+      return x < y ? -1 : 1;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+  }
 
   // Binary search; true with the position when found, else false with the
   // insertion position.
   bool Find(std::string_view key, size_t& pos) const;
+  // The same, for a key known to sort after every key before `from`: looks
+  // near `from` first, so keys looked up in ascending order cost a walk
+  // through the list rather than a search each.
+  bool FindFrom(std::string_view key, size_t from, size_t& pos) const;
+  // The first 8 bytes of the key as the list orders them (case folded unless
+  // case-sensitive), big-endian: keys whose prefixes differ compare as their
+  // prefixes do.
+  uint64_t OrderPrefix(std::string_view key) const;
 
   // Sorted: inserts at the search position, throwing EQDBListError on a
   // duplicate. Unsorted: appends. Returns the position.

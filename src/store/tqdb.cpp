@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/file_error.h"
@@ -39,10 +40,12 @@ int32_t GetInt32(const char* p) {
   return static_cast<int32_t>(u);
 }
 
-// The body as stored: compressed or plain.
-std::string StoredForm(std::string_view data, bool compress) {
+// The body as stored: compressed into `buffer`, or the data itself.
+std::string_view StoredForm(std::string_view data, bool compress, std::string& buffer) {
+  if (!compress) return data;
   try {
-    return compress ? CompressItem(data) : std::string(data);
+    buffer = CompressItem(data);
+    return buffer;
   } catch (const std::bad_alloc&) {
     throw EQDBNoCompress(qdb_msg::kNoCompress);
   }
@@ -232,6 +235,23 @@ void TQDB::ReplayJournal() {
   JournalRecord last;
   size_t skipped = 0;
   std::string first_error;
+  // Patches (marks, mostly) change no key nor any item's place, so a run of
+  // them is gathered and applied at once (in pieces that keep the buffers
+  // small).
+  constexpr size_t kPatchRun = 16384;
+  PatchRun run;
+  // A patch record takes at least 16 bytes.
+  const int64_t journal_size = in_place ? in_place->Size() : 0;
+  run.patches.reserve(static_cast<size_t>(std::clamp<int64_t>(journal_size / 16, 0, kPatchRun)));
+  auto apply_run = [&] {
+    if (run.patches.empty()) return;
+    std::string error;
+    const size_t failed = ApplyPatchRun(run, in_place.get(), error);
+    if (failed > 0 && skipped == 0) first_error = error;
+    skipped += failed;
+    run.patches.clear();
+    run.keys.clear();
+  };
   journal_paused_ = true;
   ++update_count_;
   try {
@@ -240,6 +260,15 @@ void TQDB::ReplayJournal() {
         last = std::move(r);
         return;
       }
+      if (in_place && r.op == JournalOp::Patch) {
+        run.patches.push_back(PatchRun::Patch{static_cast<uint32_t>(run.keys.size()),
+                                              static_cast<uint32_t>(r.key.size()), PatchPosition(r),
+                                              r.body_size - kPatchHeader, r.body_at + kPatchHeader});
+        run.keys += r.key;
+        if (run.patches.size() == kPatchRun) apply_run();
+        return;
+      }
+      apply_run();
       try {
         ApplyJournalRecord(r, in_place.get());
       } catch (const std::exception& e) {
@@ -248,6 +277,7 @@ void TQDB::ReplayJournal() {
         if (skipped++ == 0) first_error = e.what();
       }
     });
+    apply_run();
   } catch (...) {
     journal_paused_ = false;
     --update_count_;
@@ -353,6 +383,113 @@ void TQDB::ApplyJournalRecord(const JournalRecord& record, StoreFile* journal) {
 }
 
 namespace {
+
+// Sorts (prefix, n) pairs by prefix, keeping the order of equal ones: a byte
+// at a time from the last, skipping bytes that are the same in all.
+void SortByPrefix(std::vector<std::pair<uint64_t, uint32_t>>& v) {
+  std::vector<size_t> count(8 * 256, 0);  // one table per byte, all counted in one pass
+  for (const auto& e : v)
+    for (int b = 0; b < 8; ++b) ++count[b * 256 + ((e.first >> (8 * b)) & 0xFF)];
+  std::vector<std::pair<uint64_t, uint32_t>> tmp(v.size());
+  for (int b = 0; b < 8; ++b) {
+    size_t* c = count.data() + b * 256;
+    if (std::any_of(c, c + 256, [&](size_t n) { return n == v.size(); })) continue;
+    for (size_t i = 0, sum = 0; i < 256; ++i) sum += std::exchange(c[i], sum);
+    for (const auto& e : v) tmp[c[(e.first >> (8 * b)) & 0xFF]++] = e;
+    v.swap(tmp);
+  }
+}
+
+}  // namespace
+
+size_t TQDB::ApplyPatchRun(const PatchRun& run, StoreFile* journal, std::string& first_error) {
+  const size_t n = run.patches.size();
+  // Keys in list order, by their prefixes first: a key of up to 8 bytes
+  // (and no zero byte) is all in its prefix, so equal prefixes of such keys
+  // of one length are the same key; other ties are sorted by the whole key.
+  std::vector<std::pair<uint64_t, uint32_t>> order;
+  order.reserve(n);
+  for (size_t i = 0; i < n; ++i) order.emplace_back(ordinary_.OrderPrefix(run.Key(i)), static_cast<uint32_t>(i));
+  SortByPrefix(order);
+  auto whole = [](std::string_view k) { return k.size() <= 8 && k.find('\0') == std::string_view::npos; };
+  // same[k]: order[k] names the same key as order[k - 1].
+  std::vector<char> same(n, 0);
+  for (size_t k = 0; k < n;) {
+    size_t end = k + 1;
+    const std::string_view key = run.Key(order[k].second);
+    bool plain = whole(key);
+    for (; end < n && order[end].first == order[k].first; ++end) {
+      const std::string_view other = run.Key(order[end].second);
+      plain = plain && whole(other) && other.size() == key.size();
+    }
+    if (!plain)
+      std::stable_sort(order.begin() + k, order.begin() + end, [&](const auto& x, const auto& y) {
+        return ordinary_.Compare(run.Key(x.second), run.Key(y.second)) < 0;
+      });
+    for (size_t j = k + 1; j < end; ++j)
+      same[j] = plain || ordinary_.Compare(run.Key(order[j - 1].second), run.Key(order[j].second)) == 0;
+    k = end;
+  }
+  // Each patch's place in the data section (-1 when it cannot be applied,
+  // -2 when a later one covers it), and the patches to map, by the offset of
+  // their item.
+  std::vector<int64_t> from(n, -1);
+  std::vector<std::pair<int64_t, uint32_t>> targets;
+  targets.reserve(n);
+  size_t cursor = 0;
+  bool found = false;
+  for (size_t k = 0; k < n;) {
+    const size_t first = k;
+    const PatchRun::Patch& p0 = run.patches[order[k].second];
+    if (!same[k]) found = ordinary_.FindFrom(run.Key(order[k].second), cursor, cursor);
+    // Patches of one item, in journal order; when each covers the same bytes
+    // the last one is all that counts.
+    bool one_range = true;
+    for (++k; k < n && same[k]; ++k) {
+      const PatchRun::Patch& p = run.patches[order[k].second];
+      one_range = one_range && p.at == p0.at && p.size == p0.size;
+    }
+    if (!found) continue;
+    const TIndex& idx = ordinary_.Index(cursor);
+    for (size_t j = one_range ? k - 1 : first; j < k; ++j) {
+      const PatchRun::Patch& p = run.patches[order[j].second];
+      if (p.size < 0 || (idx.flags & kQdbFlagCompressed) || p.at + p.size > idx.length) continue;
+      from[order[j].second] = int64_t(idx.offset) + p.at;
+      targets.emplace_back(idx.offset, order[j].second);
+    }
+    if (one_range && from[order[k - 1].second] >= 0)
+      for (size_t j = first; j + 1 < k; ++j) from[order[j].second] = -2;
+  }
+  // Items do not overlap: patches of different items can go in any order;
+  // one item's stay in journal order. In the order of their places the map
+  // is walked, not searched.
+  std::sort(targets.begin(), targets.end());
+  for (const auto& [item, i] : targets) {
+    const PatchRun::Patch& p = run.patches[i];
+    MapInPlace(from[i], from[i] + p.size, journal, p.body_at);
+  }
+  size_t failed = 0;
+  std::string failed_key;
+  for (size_t i = 0; i < n; ++i) {
+    if (from[i] == -1) {
+      if (failed++ == 0) failed_key = run.Key(i);
+    } else if (cache_.Entries() > 0) {
+      cache_.Remove(std::string(run.Key(i)));
+    }
+  }
+  if (failed > 0) {
+    size_t pos;
+    first_error = ordinary_.Find(failed_key, pos) ? FormatQdbMessage(qdb_msg::kNotValid, file_name_)
+                                                  : FormatQdbMessage(qdb_msg::kBadKey, failed_key);
+  }
+  if (!targets.empty()) {
+    dirty_ = true;
+    container_stale_ = true;
+  }
+  return failed;
+}
+
+namespace {
 thread_local int journal_sync_deferrals = 0;
 }  // namespace
 
@@ -360,21 +497,25 @@ JournalSyncDeferral::JournalSyncDeferral() { ++journal_sync_deferrals; }
 JournalSyncDeferral::~JournalSyncDeferral() { --journal_sync_deferrals; }
 bool JournalSyncDeferral::Active() { return journal_sync_deferrals > 0; }
 
-void TQDB::JournalChange(JournalOp op, const TKey& key, std::string_view data) {
-  if (!Journaling()) return;
-  JournalRecord r{op, key, std::string(data)};
-  Encipher(r.body, journal_password_);
-  Journal(r);
+int64_t TQDB::JournalChange(JournalOp op, const TKey& key, std::string_view data) {
+  if (!Journaling()) return -1;
+  if (journal_password_.empty()) return Journal(op, key, data);
+  std::string body(data);
+  Encipher(body, journal_password_);
+  Journal(op, key, body);
+  return -1;
 }
 
-void TQDB::Journal(const JournalRecord& record) {
+void TQDB::Journal(const JournalRecord& record) { Journal(record.op, record.key, record.body); }
+
+int64_t TQDB::Journal(JournalOp op, std::string_view key, std::string_view body) {
   if (!journal_) {
     StoreFileSystem& fs = *fs_;
     const std::string path = JournalPathFor(file_name_);
     journal_ = journal_on_disk_ >= 0 ? JournalWriter::Continue(fs, path, journal_on_disk_)
                                      : JournalWriter::Create(fs, path, container_tag_);
   }
-  journal_->Append(record, !JournalSyncDeferral::Active());
+  return journal_->Append(op, key, body, !JournalSyncDeferral::Active());
 }
 
 int64_t TQDB::JournalSize() const {
@@ -391,7 +532,10 @@ bool TQDB::JournalHoldsChanges() const {
 }
 
 void TQDB::FoldJournalIfDue() {
-  if (!Journaling() || JournalSize() <= JournalLimit()) return;
+  // Work that defers its syncs flushes when it is done, and the flush folds
+  // the journal once: folding as it grows would rewrite the mailbox file
+  // again and again while a fetch adds to it.
+  if (!Journaling() || JournalSize() <= JournalLimit() || JournalSyncDeferral::Active()) return;
   try {
     WriteContainerNow();
   } catch (const std::exception& e) {
@@ -420,7 +564,7 @@ int64_t TQDB::WriteContainer() {
   container_tag_ = new_tag;
   journal_password_ = password_;
   if (journal_exists) {
-    journal_.reset();
+    journal_retired_.push_back(std::move(journal_));
     journal_on_disk_ = -1;
     fs_->Remove(JournalPathFor(file_name_));
   }
@@ -616,8 +760,7 @@ void TQDB::ResetState() {
   read_only_ = false;
   compression_ = false;
   data_end_ = 0;
-  in_place_.clear();
-  journal_read_.reset();
+  DropInPlace();
   rewrite_due_ = false;
   container_size_ = 0;
   bof_ = eof_ = true;
@@ -664,7 +807,7 @@ void TQDB::Navigate() {
 
 // --- Items -----------------------------------------------------------------
 
-int64_t TQDB::AppendBody(const std::string& body) {
+int64_t TQDB::AppendBody(std::string_view body) {
   int64_t at = data_end_;
   if (!data_file_->WriteAt(at, body.data(), body.size())) {
     int e = errno;
@@ -683,14 +826,22 @@ void TQDB::Add(std::string_view data, const TKey& key) {
     throw EQDBIndexError(FormatQdbMessage(qdb_msg::kInvalidKey, key));
   size_t pos;
   if (ordinary_.Find(key, pos)) throw EQDBIndexError(qdb_msg::kDuplicate);
-  std::string body = StoredForm(data, compression_);
+  std::string compressed;
+  const std::string_view body = StoredForm(data, compression_, compressed);
   if (data_end_ + static_cast<int64_t>(body.size()) > INT32_MAX)
     throw EQDBFileError(FormatQdbMessage(qdb_msg::kNotValid, file_name_));
-  JournalChange(JournalOp::Add, key, data);
+  const int64_t in_journal = JournalChange(JournalOp::Add, key, data);
   TIndex idx;
   idx.length = static_cast<int32_t>(body.size());
   idx.flags = compression_ ? kQdbFlagCompressed : 0;
-  idx.offset = static_cast<int32_t>(AppendBody(body));
+  if (in_journal >= 0 && !compression_) {
+    // The body is read where the journal holds it, not written twice.
+    idx.offset = static_cast<int32_t>(data_end_);
+    MapInPlace(data_end_, data_end_ + idx.length, &journal_->File(), in_journal);
+    data_end_ += idx.length;
+  } else {
+    idx.offset = static_cast<int32_t>(AppendBody(body));
+  }
   try {
     pos = ordinary_.Add(key, idx);
   } catch (const std::bad_alloc&) {
@@ -742,7 +893,8 @@ void TQDB::Change(std::string_view data) {
   }
   JournalChange(JournalOp::Change, key, data);
   cache_.Remove(key);
-  std::string body = StoredForm(data, compression_);
+  std::string compressed;
+  const std::string_view body = StoredForm(data, compression_, compressed);
   if (static_cast<int64_t>(body.size()) > idx.length) {
     // A longer body goes to the end; nothing already written moves.
     if (data_end_ + static_cast<int64_t>(body.size()) > INT32_MAX)
@@ -785,6 +937,12 @@ void TQDB::MapInPlace(int64_t from, int64_t end, StoreFile* file, int64_t at) {
   }
   UnmapInPlace(from, end);
   in_place_[from] = InPlace{end, file, at};
+}
+
+void TQDB::DropInPlace() {
+  in_place_.clear();
+  journal_read_.reset();
+  journal_retired_.clear();
 }
 
 void TQDB::UnmapInPlace(int64_t from, int64_t end) {
@@ -851,8 +1009,7 @@ void TQDB::CopyInPlaceToWorkingFile() {
       done += static_cast<int64_t>(n);
     }
   }
-  in_place_.clear();
-  journal_read_.reset();
+  DropInPlace();
 }
 
 std::string TQDB::ReadBody(const TIndex& index) {
@@ -1080,8 +1237,7 @@ void TQDB::Pack() {
   for (TQDBStringList* list : {&admin_, &ordinary_})
     for (size_t i = 0; i < list->Count(); ++i) list->Index(i).offset = offsets[k++];
   data_end_ = end;
-  in_place_.clear();
-  journal_read_.reset();
+  DropInPlace();
   container_stale_ = true;
   // Packing is asked for to give the space back: the mailbox file follows
   // at the next close even when the journal could hold the changes.
@@ -1156,8 +1312,7 @@ void TQDB::WriteContainerNow() {
   // The new file is enciphered: what was read in place from the old one must
   // move to the working file before the old one goes.
   if (!password_.empty()) CopyInPlaceToWorkingFile();
-  in_place_.clear();
-  journal_read_.reset();
+  DropInPlace();
   container_ = std::move(file);
   if (password_.empty()) MapInPlace(0, data_end_, container_.get(), data_at);
 }

@@ -40,7 +40,8 @@ enum class TProgressOrigin {
 };
 
 // While one lives on a thread, journal records that thread writes are not
-// synced one by one. For work that makes its changes durable itself before
+// synced one by one, and the journal is not folded into the mailbox file
+// as it passes its limit (the next Flush or close does that). For work that makes its changes durable itself before
 // it relies on them (a fetch flushes its mailboxes before QUIT lets the
 // server delete anything); other threads' changes still sync as they return,
 // and their sync carries the deferred records along.
@@ -163,7 +164,8 @@ class TQDB {
 
   // With the journal on (set before opening), every Add, Change and Delete
   // is written to a journal beside the mailbox file and synced before it
-  // returns; opening replays it, reading its bodies where they lie. The
+  // returns; opening replays it, reading its bodies where they lie (an added
+  // plain body is read from the journal as well, not copied). The
   // mailbox file takes the changes (and the journal goes) only when that
   // pays: once the journal passes JournalLimit(), or after Pack. A password
   // change and Compress write the mailbox file at once, so they too are on
@@ -242,10 +244,32 @@ class TQDB {
   void ReplayJournal();
   // With `journal`, bodies are read in place from it.
   void ApplyJournalRecord(const JournalRecord& record, StoreFile* journal);
+  // Patch records read in place, waiting for the rest of their run: their
+  // keys in one buffer, so gathering them allocates nothing per record.
+  struct PatchRun {
+    struct Patch {
+      uint32_t key_at;
+      uint32_t key_size;
+      int64_t at;
+      int64_t size;
+      int64_t body_at;
+    };
+    std::string keys;
+    std::vector<Patch> patches;
+    std::string_view Key(size_t i) const { return std::string_view(keys).substr(patches[i].key_at, patches[i].key_size); }
+  };
+  // Applies a run of patches read in place from `journal`, as one by one:
+  // their keys are found in key order (one walk through the list instead of
+  // a search each) and their bytes mapped in the order of their places.
+  // Returns how many could not be applied, with the first one's error.
+  size_t ApplyPatchRun(const PatchRun& run, StoreFile* journal, std::string& first_error);
   bool Journaling() const { return journaled_ && !journal_paused_ && !read_only_; }
-  // Writes the change to the journal (when on) before it is made.
-  void JournalChange(JournalOp op, const TKey& key, std::string_view data);
+  // Writes the change to the journal (when on) before it is made. Returns
+  // where its body lies in the journal when it can be read there (written
+  // plain), else -1.
+  int64_t JournalChange(JournalOp op, const TKey& key, std::string_view data);
   void Journal(const JournalRecord& record);
+  int64_t Journal(JournalOp op, std::string_view key, std::string_view body);
   // True when the journal holds every change the mailbox file lacks and is
   // small enough to stay.
   bool JournalHoldsChanges() const;
@@ -257,7 +281,7 @@ class TQDB {
   // Writes the mailbox file from the working files; the journal goes once
   // the new file has the name. Returns the data section's position.
   int64_t WriteContainer();
-  int64_t AppendBody(const std::string& body);
+  int64_t AppendBody(std::string_view body);
   [[noreturn]] void NotValid() const;
 
   std::string file_name_;
@@ -298,6 +322,11 @@ class TQDB {
   };
   std::map<int64_t, InPlace> in_place_;
   std::unique_ptr<StoreFile> journal_read_;  // the journal found at open
+  // Journals the mailbox file has taken in: their bodies may still be read
+  // in place until the runs are mapped anew.
+  std::vector<std::unique_ptr<JournalWriter>> journal_retired_;
+  // Forgets the runs read in place, and the files only they needed.
+  void DropInPlace();
 
   bool journaled_ = false;
   // The password of the mailbox file on disk, which the journal's bodies are

@@ -67,6 +67,30 @@ TEST_F(JournalTest, RecordsReadBackAsWritten) {
   EXPECT_TRUE(c.records.empty());
 }
 
+// Records of every size, synced one by one or not, read back as written,
+// large ones crossing the zeros written ahead included. Zeros go ahead of
+// synced records only: unsynced ones (a fetch) write just themselves.
+TEST_F(JournalTest, SyncedAndUnsyncedRecordsOfAnySizeReadBack) {
+  std::vector<JournalRecord> records;
+  auto w = JournalWriter::Create(fs_, Path(), 42);
+  for (int i = 0; i < 12; ++i) {
+    const size_t size = i % 4 == 0 ? 300000 + i : (i % 4 == 1 ? 40 : 70000);
+    records.push_back(JournalRecord{JournalOp::Add, "k" + std::to_string(i), std::string(size, static_cast<char>('a' + i))});
+    const bool sync = i >= 6;
+    w->Append(records.back(), sync);
+    if (!sync) EXPECT_EQ(FileSizeOf(Path()), w->Size()) << i;
+    else EXPECT_GE(FileSizeOf(Path()), w->Size() + 8) << i;
+  }
+  w->Append(JournalOp::Delete, "k3", "");
+  records.push_back(JournalRecord{JournalOp::Delete, "k3", ""});
+  const std::string bytes = ReadFileBytes(Path());
+  EXPECT_EQ(bytes.find_first_not_of('\0', static_cast<size_t>(w->Size())), std::string::npos);
+  JournalContents c = ReadJournal(fs_, Path(), 42);
+  ASSERT_EQ(c.status, JournalContents::kOk);
+  EXPECT_TRUE(Same(c.records, records));
+  EXPECT_EQ(c.valid_length, w->Size());
+}
+
 // Cut anywhere, the journal gives back exactly the records that were whole;
 // appending afterwards continues after them.
 TEST_F(JournalTest, ATornTailIsDroppedAtEveryCut) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <map>
 #include <random>
 
@@ -210,6 +211,66 @@ TEST_F(TqdbJournalTest, TheMailboxFileIsWrittenOnlyWhenItPays) {
   EXPECT_TRUE(errors_.messages().empty());
 }
 
+// Adds whose syncs are deferred (a fetch) let the journal pass its limit
+// without writing the mailbox file each time; the flush after them writes it
+// once, and everything added is in it.
+TEST_F(TqdbJournalTest, DeferredAddsLeaveTheMailboxFileToTheFlush) {
+  TQDB db;
+  Open(db);
+  db.SetJournalLimits(4096, 4096);
+  for (int i = 0; i < 20; ++i) {
+    JournalSyncDeferral fetch;
+    db.Add(std::string(1000, static_cast<char>('a' + i)), std::to_string(i));
+  }
+  EXPECT_EQ(ReadFileBytes(Path()), EmptyQdbContainer());
+  EXPECT_GT(db.JournalSize(), 20000);
+  db.Flush();
+  EXPECT_FALSE(FileExists(Journal()));
+  db.Abandon();
+  Open(db);
+  EXPECT_EQ(db.Count(), 20);
+  db.FindKey("19");
+  EXPECT_EQ(db.Get(), std::string(1000, 'a' + 19));
+  // Undeferred, the add that passes the limit writes the file itself.
+  db.SetJournalLimits(4096, 4096);
+  const std::string before = ReadFileBytes(Path());
+  db.Add(std::string(5000, 'y'), "big");
+  EXPECT_FALSE(FileExists(Journal()));
+  EXPECT_NE(ReadFileBytes(Path()), before);
+  EXPECT_TRUE(errors_.messages().empty());
+}
+
+// An added body is read where the journal holds it; it stays readable when
+// the mailbox file takes the journal in (a fold, a password set on the
+// open mailbox, a pack) and reads back the same after a reopen.
+TEST_F(TqdbJournalTest, AddedBodiesReadFromTheJournalOutliveItsFolding) {
+  const std::string a(3000, 'a'), b(3000, 'b'), c(3000, 'c');
+  TQDB db;
+  Open(db);
+  db.SetJournalLimits(5000, 5000);
+  db.Add(a, "1");
+  EXPECT_TRUE(FileExists(Journal()));
+  db.SetCacheSize(0);
+  db.Add(b, "2");  // passes the limit: folded into the mailbox file
+  EXPECT_FALSE(FileExists(Journal()));
+  EXPECT_EQ(Bodies(db), (std::vector<std::string>{"1=" + a, "2=" + b}));
+  db.Add(c, "3");
+  db.SetPassword("pw");  // the file is written enciphered at once
+  EXPECT_EQ(Bodies(db), (std::vector<std::string>{"1=" + a, "2=" + b, "3=" + c}));
+  db.FindKey("2");
+  db.Delete();
+  db.Add(b + "x", "4");
+  db.SetPassword("");
+  db.Add(a + "y", "5");
+  db.Pack();
+  EXPECT_EQ(Bodies(db), (std::vector<std::string>{"1=" + a, "3=" + c, "4=" + b + "x", "5=" + a + "y"}));
+  db.Abandon();
+  Open(db);
+  EXPECT_EQ(Bodies(db), (std::vector<std::string>{"1=" + a, "3=" + c, "4=" + b + "x", "5=" + a + "y"}));
+  db.SetFileName("");
+  EXPECT_TRUE(errors_.messages().empty());
+}
+
 // Marking a message changes a byte of it: the journal takes those bytes, not
 // the message, and a reopen reads the rest of it where it lies.
 TEST_F(TqdbJournalTest, AShortChangeIsJournaledAsItsBytes) {
@@ -348,6 +409,96 @@ TEST_F(TqdbJournalTest, ALongJournalReplaysAsWritten) {
   }
   EXPECT_TRUE(got == want) << got.size() << " items, " << want.size() << " written";
   EXPECT_TRUE(errors_.messages().empty());
+}
+
+// Patches read back as if applied one by one in journal order, whatever the
+// order of their keys: keys of another case, long keys alike in their first
+// bytes, patches of one item that overlap or repeat, patches of keys that are
+// missing or gone, and adds and deletes between them.
+TEST_F(TqdbJournalTest, PatchesReplayInJournalOrderWhateverTheirKeys) {
+  const std::vector<std::string> keys = {"a", "B", "c10", "longkey-000001", "longkey-000002", "Mixed"};
+  std::map<std::string, std::string> want;  // by the key folded to lower case
+  auto fold = [](std::string k) {
+    for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return k;
+  };
+  {
+    TQDB db;
+    db.SetFileName(Path());
+    for (size_t i = 0; i < keys.size(); ++i) {
+      want[fold(keys[i])] = std::string(100, static_cast<char>('a' + i));
+      db.Add(want[fold(keys[i])], keys[i]);
+    }
+    db.SetFileName("");
+    Open(db);
+    db.FindKey("a");
+    want["a"][0] = 'A';
+    db.Change(want["a"]);  // a journal for the records below to follow
+    db.Abandon();
+  }
+  struct Step {
+    JournalOp op;
+    std::string key;
+    uint32_t at;
+    std::string bytes;
+    bool applies;
+  };
+  const std::vector<Step> steps = {
+      {JournalOp::Patch, "a", 5, "XY", true},
+      {JournalOp::Patch, "longkey-000002", 0, "Q", true},
+      {JournalOp::Patch, "A", 6, "Z", true},
+      {JournalOp::Patch, "a", 4, "abcdef", true},
+      {JournalOp::Patch, "MIXED", 99, "!", true},
+      {JournalOp::Patch, "nokey", 0, "x", false},
+      {JournalOp::Patch, "B", 98, "toolong", false},
+      {JournalOp::Patch, "longkey-000001", 10, "1", true},
+      {JournalOp::Patch, "LONGKEY-000001", 10, "2", true},
+      {JournalOp::Patch, "longkey-000001", 11, "3", true},
+      {JournalOp::Add, "c11", 0, std::string(100, 'n'), true},
+      {JournalOp::Patch, "c11", 0, "N", true},
+      {JournalOp::Patch, "c10", 50, "mid", true},
+      {JournalOp::Delete, "b", 0, "", true},
+      {JournalOp::Patch, "B", 0, "x", false},
+      {JournalOp::Patch, "c10", 50, "MID", true},
+      {JournalOp::Patch, "c10", 51, "i", true},
+  };
+  size_t failures = 0;
+  {
+    JournalContents c = ReadJournal(RealStoreFileSystem(), Journal(), 0);
+    auto w = JournalWriter::Continue(RealStoreFileSystem(), Journal(), c.valid_length);
+    for (const Step& s : steps) {
+      const std::string k = fold(s.key);
+      if (s.op == JournalOp::Patch) {
+        w->Append(PatchRecord(s.key, s.at, s.bytes));
+        if (s.applies) want[k].replace(s.at, s.bytes.size(), s.bytes);
+      } else {
+        w->Append(JournalRecord{s.op, s.key, s.bytes});
+        if (s.op == JournalOp::Add) want[k] = s.bytes;
+        else want.erase(k);
+      }
+      failures += !s.applies;
+    }
+  }
+  auto read_all = [&](TQDB& db) {
+    std::map<std::string, std::string> got;
+    for (int i = 0; i < db.Count(); ++i) {
+      db.GoTo(i);
+      got[fold(db.Key())] = db.Get();
+    }
+    return got;
+  };
+  TQDB db;
+  Open(db);
+  db.SetCacheSize(0);
+  EXPECT_EQ(read_all(db), want);
+  ASSERT_EQ(errors_.messages().size(), 1u);
+  EXPECT_EQ(errors_.messages()[0].rfind(std::to_string(failures) + " change(s) in the journal", 0), 0u)
+      << errors_.messages()[0];
+  // What is read in place is written out the same.
+  db.Pack();
+  db.SetFileName("");
+  Open(db);
+  EXPECT_EQ(read_all(db), want);
 }
 
 }  // namespace

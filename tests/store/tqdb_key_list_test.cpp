@@ -92,5 +92,39 @@ TEST(TqdbKeyList, SortedListFindsKeysAndInsertionPoints) {
   EXPECT_FALSE(list.InStrictOrder());
 }
 
+// Searching on from a position gives what a whole search gives, from every
+// start that no key before it rules out, both ways of comparing; prefixes
+// order keys as the list does wherever they differ.
+TEST(TqdbKeyList, SearchFromAPositionAndPrefixesAgreeWithTheWholeSearch) {
+  for (bool case_sensitive : {false, true}) {
+    SCOPED_TRACE(case_sensitive ? "case-sensitive" : "case folded");
+    TQDBStringList list;
+    list.SetCaseSensitive(case_sensitive);
+    std::mt19937 rng(3);
+    for (int i = 0; i < 300; ++i) {
+      std::string k = std::to_string(rng() % 1000);
+      if (i % 3 == 0) k = "Key-" + k + "-long";
+      size_t pos;
+      if (!list.Find(k, pos)) list.Add(k, TIndex{});
+    }
+    std::vector<std::string> probes;
+    for (size_t i = 0; i < list.Count(); i += 7) probes.push_back(list.Key(i));
+    for (const char* k : {"", "0", "999", "KEY-5", "key-5-long", "Key-", "zzz", "Key-1000-long"}) probes.push_back(k);
+    for (const std::string& key : probes) {
+      size_t want;
+      const bool found = list.Find(key, want);
+      for (size_t from = 0; from <= want; ++from) {
+        size_t pos = 12345;
+        ASSERT_EQ(list.FindFrom(key, from, pos), found) << key << " from " << from;
+        ASSERT_EQ(pos, want) << key << " from " << from;
+      }
+      for (size_t i = 0; i < list.Count(); ++i) {
+        const uint64_t a = list.OrderPrefix(key), b = list.OrderPrefix(list.Key(i));
+        if (a != b) ASSERT_EQ(a < b, list.Compare(key, list.Key(i)) < 0) << key << " vs " << list.Key(i);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qm
