@@ -1297,6 +1297,16 @@ void TQDB::Flush() {
   WriteContainerNow();
 }
 
+void TQDB::SyncJournal() {
+  RequireFile();
+  if (!CheckReadOnly()) return;
+  if (!journaled_ || rewrite_due_) {
+    Flush();
+    return;
+  }
+  if (journal_) journal_->Sync();
+}
+
 void TQDB::WriteContainerNow() {
   WriteIndexWorkingFile(false, TProgressOrigin::poSaving);
   const int64_t data_at = WriteContainer();

@@ -161,6 +161,12 @@ class TQDB {
   // the mailbox file left as it is; otherwise the mailbox file is written
   // (atomically).
   void Flush();
+  // Makes every change durable through the journal alone, past its limit
+  // too, and leaves the mailbox file to a later Flush or close: work that
+  // makes its changes durable as it goes (a fetch) would otherwise rewrite
+  // the file at every step once the journal is past its limit. Without the
+  // journal, or with a rewrite due, this is Flush.
+  void SyncJournal();
 
   // With the journal on (set before opening), every Add, Change and Delete
   // is written to a journal beside the mailbox file and synced before it

@@ -152,7 +152,7 @@ bool cPOP3Task_FetchMail::RunTask() {
     auto checkpoint = [&] {
       const auto now = std::chrono::steady_clock::now();
       if (!have_uidls || stored.size() == checkpointed || now - last_checkpoint < checkpoint_interval_) return true;
-      if (!FlushMailboxes()) {
+      if (!FlushMailboxes(false)) {
         checkpoint_failed = true;
         return false;
       }
@@ -264,10 +264,10 @@ bool cPOP3Task_FetchMail::RunTask() {
   return result;
 }
 
-bool cPOP3Task_FetchMail::FlushMailboxes() {
+bool cPOP3Task_FetchMail::FlushMailboxes(bool whole) {
   for (const auto& [path, qdb] : OpenMailboxes()) {
     try {
-      TaskFlushMailbox(qdb);
+      TaskFlushMailbox(qdb, whole);
     } catch (const std::exception& e) {
       ReportTaskError(QuotedStr(e.what()) + " has occured while writing the mailbox " + QuotedStr(path) +
                       "; the messages stay on the server");

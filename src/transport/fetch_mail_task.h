@@ -56,8 +56,8 @@ class cPOP3Task_FetchMail : public cPOP3Task {
   // Removes the attachment files the parse wrote for a message.
   static void DropAttachmentFiles(const cMailMessage& msg);
   // Makes every mailbox written by this task durable; false (reported) when
-  // one could not be written.
-  bool FlushMailboxes();
+  // one could not be written. Not `whole`, only their journals are synced.
+  bool FlushMailboxes(bool whole = true);
   static inline std::chrono::milliseconds checkpoint_interval_{250};
 
   // Retrievals asked for ahead of the one being read, with a server that

@@ -34,9 +34,11 @@ void TaskSaveAndRelease(TQDB* qdb) {
   ReleaseQDB(qdb);
 }
 
-void TaskFlushMailbox(TQDB* qdb) {
+void TaskFlushMailbox(TQDB* qdb, bool whole) {
   StoreLock lock;
-  if (qdb->FileAssigned()) qdb->Flush();
+  if (!qdb->FileAssigned()) return;
+  if (whole) qdb->Flush();
+  else qdb->SyncJournal();
 }
 
 bool TaskAddMessage(TQDB* qdb, cMailMessage& msg) {

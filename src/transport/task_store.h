@@ -18,9 +18,10 @@ std::string StandardMailboxPath(const std::string& account, const std::string& n
 TQDB* TaskOpenMailbox(const std::string& path);
 // Save, then ReleaseQDB. Never throws; failures are reported.
 void TaskSaveAndRelease(TQDB* qdb);
-// Writes the mailbox file now so that what was added survives a crash.
-// Throws the engine's error.
-void TaskFlushMailbox(TQDB* qdb);
+// Makes what was added survive a crash now: Flush, or with `whole` false
+// only the sync of its journal, leaving the mailbox file to the end of the
+// work. Throws the engine's error.
+void TaskFlushMailbox(TQDB* qdb, bool whole = true);
 // AddMessage with refresh and no mailbox node.
 bool TaskAddMessage(TQDB* qdb, cMailMessage& msg);
 // GetMessage by key with body.

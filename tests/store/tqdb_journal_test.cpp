@@ -224,6 +224,11 @@ TEST_F(TqdbJournalTest, DeferredAddsLeaveTheMailboxFileToTheFlush) {
   }
   EXPECT_EQ(ReadFileBytes(Path()), EmptyQdbContainer());
   EXPECT_GT(db.JournalSize(), 20000);
+  // A checkpoint on the way syncs the journal past its limit and leaves the
+  // file alone too.
+  db.SyncJournal();
+  EXPECT_EQ(ReadFileBytes(Path()), EmptyQdbContainer());
+  EXPECT_TRUE(FileExists(Journal()));
   db.Flush();
   EXPECT_FALSE(FileExists(Journal()));
   db.Abandon();
