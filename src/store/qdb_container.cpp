@@ -223,6 +223,8 @@ QdbSections ReadQdbContainer(StoreFile& in, const std::string& path, std::string
   return s;
 }
 
+std::string UnfinishedCopyPrefix(const std::string& target) { return ".QDD" + ExtractFileName(target) + "."; }
+
 int64_t WriteQdbContainer(StoreFileSystem& fs, const std::string& target, const std::vector<QdbSegment>& data,
                           StoreFile& index, int64_t index_length, const std::string& password,
                           const std::function<void(StoreFile& file)>& before_rename) {
@@ -233,7 +235,7 @@ int64_t WriteQdbContainer(StoreFileSystem& fs, const std::string& target, const 
   std::string dir = ExtractFilePath(target);
   if (dir.empty()) dir = "./";
   std::string tmp;
-  std::unique_ptr<StoreFile> out = fs.CreateUnique(dir, ".QDD" + ExtractFileName(target) + ".", tmp);
+  std::unique_ptr<StoreFile> out = fs.CreateUnique(dir, UnfinishedCopyPrefix(target), tmp);
   if (!out) throw QdbFileErrorFromErrno(errno, target);
   int64_t data_at = 0;
   try {

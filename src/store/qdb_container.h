@@ -84,6 +84,10 @@ QdbSections ReadQdbContainer(StoreFile& in, const std::string& path, std::string
 // that cannot be read counts as unprotected: opening it reports why).
 bool IsProtectedQdbFile(StoreFileSystem& fs, const std::string& path);
 
+// The name the new mailbox file is written under, before it is renamed over
+// the old one, is this prefix and six characters more.
+std::string UnfinishedCopyPrefix(const std::string& target);
+
 // Writes the container for `target`, its data section made of `data` in
 // order: to a new file in the target's own directory, flushed to disk and
 // renamed over the target, so the old file stays whole until the new one is

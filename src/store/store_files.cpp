@@ -1,5 +1,6 @@
 #include "store/store_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -88,6 +89,15 @@ class PosixFileSystem : public StoreFileSystem {
   void CopyMode(const std::string& like, StoreFile& file) override {
     struct stat st;
     if (::stat(like.c_str(), &st) == 0 && file.Descriptor() >= 0) ::fchmod(file.Descriptor(), st.st_mode & 07777);
+  }
+  std::vector<std::string> NamesStartingWith(const std::string& dir, const std::string& prefix) override {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
+      while (dirent* e = ::readdir(d))
+        if (std::string_view(e->d_name).substr(0, prefix.size()) == prefix) names.emplace_back(e->d_name);
+      ::closedir(d);
+    }
+    return names;
   }
   // Scratch files a killed process leaves are removed by the next one.
   std::string WorkingDir() override {

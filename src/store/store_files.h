@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qm {
 
@@ -54,6 +55,13 @@ class StoreFileSystem {
   virtual void CopyMode(const std::string& like, StoreFile& file) = 0;
   // Where the engine keeps its working files (ends in "/").
   virtual std::string WorkingDir() = 0;
+  // The names in `dir` that start with `prefix`; none where the file system
+  // cannot list.
+  virtual std::vector<std::string> NamesStartingWith(const std::string& dir, const std::string& prefix) {
+    (void)dir;
+    (void)prefix;
+    return {};
+  }
 };
 
 // The operating system's files.

@@ -168,6 +168,16 @@ TIndex TQDB::IndexEntry(int index) const {
 
 // --- Open and close --------------------------------------------------------
 
+void TQDB::RemoveUnfinishedCopies() {
+  // A process killed while writing the mailbox file leaves its copy beside
+  // it, as large as the mailbox. Nobody else writes one while we hold the
+  // lock, so any there is such a leftover.
+  const std::string dir = ExtractFilePath(file_name_);
+  const std::string prefix = UnfinishedCopyPrefix(file_name_);
+  for (const std::string& name : fs_->NamesStartingWith(dir, prefix))
+    if (name.size() == prefix.size() + 6) fs_->Remove(dir + name);
+}
+
 void TQDB::Open() {
   StoreFileSystem& fs = *fs_;
   if (!fs.Exists(file_name_) && !WriteWholeFile(fs, file_name_, EmptyQdbContainer()))
@@ -178,6 +188,7 @@ void TQDB::Open() {
   // (here or in another process) cannot write back an older copy over ours.
   container_ = OpenOrThrow(fs, file_name_, !read_only_, file_name_);
   if (!container_->Lock(!read_only_)) throw QdbFileErrorFromErrno(errno, file_name_);
+  if (!read_only_) RemoveUnfinishedCopies();
 
   CreateWorkingFiles(fs, data_path_, index_path_);
   data_file_ = OpenOrThrow(fs, data_path_, true, data_path_);

@@ -221,6 +221,8 @@ class TQDB {
   class Progress;
 
   void Open();
+  // Removes copies of the mailbox file that a killed writer left beside it.
+  void RemoveUnfinishedCopies();
   void Close();
   void CloseNoThrow();
   void LoadIndex(const std::string& section);

@@ -241,6 +241,32 @@ TEST_F(TqdbTest, ReadOnlyFileRefusesWritesAndIsNotWrittenBack) {
   EXPECT_EQ(ReadFileBytes(Path()), bytes);
 }
 
+// A writer killed before its rename leaves a copy as large as the mailbox
+// beside it; the next open that may write removes it, and only it.
+TEST_F(TqdbTest, ACopyAKilledWriterLeftIsRemovedAtTheNextOpen) {
+  {
+    TQDB db;
+    Fill(db, {{"1", "kept"}});
+  }
+  const std::string left = Path(".QDDbox.zqf.a1B2c3");
+  const std::vector<std::string> others = {Path(".QDDbox.zqf.notes.txt"), Path(".QDDother.zqf.a1B2c3"),
+                                           Path("box.zqf.journal.aside")};
+  for (const std::string& f : others) WriteFileAtomically(f, "someone else's");
+  WriteFileAtomically(left, std::string(4096, 'x'));
+  ASSERT_EQ(::chmod(Path().c_str(), 0444), 0);
+  {
+    TQDB db;  // read only: it may not be the only one looking
+    db.SetFileName(Path());
+    EXPECT_TRUE(FileExists(left));
+  }
+  ASSERT_EQ(::chmod(Path().c_str(), 0600), 0);
+  TQDB db;
+  db.SetFileName(Path());
+  EXPECT_EQ(db.Get(), "kept");
+  EXPECT_FALSE(FileExists(left));
+  for (const std::string& f : others) EXPECT_TRUE(FileExists(f)) << f;
+}
+
 // Protecting a mailbox read in place, then flushing: the items that existed
 // at open must still read back, now and after reopening.
 TEST_F(TqdbTest, ProtectingAReopenedMailboxKeepsItsOlderItemsAcrossFlushes) {
