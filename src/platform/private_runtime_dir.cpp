@@ -11,9 +11,6 @@
 
 namespace qm {
 
-namespace {
-
-// A real directory (not a link) of this user that nobody else may enter.
 bool IsPrivateDir(const std::string& path, std::string& why) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
@@ -34,8 +31,6 @@ bool IsPrivateDir(const std::string& path, std::string& why) {
   }
   return true;
 }
-
-}  // namespace
 
 std::string PrivateRuntimeDir(const std::string& name, std::string& error) {
   std::string why;

@@ -11,6 +11,10 @@ namespace qm {
 // `name` names our own directory in the temporary directory.
 std::string PrivateRuntimeDir(const std::string& name, std::string& error);
 
+// A real directory (not a link) of this user that nobody else may enter;
+// otherwise false with `why` saying what is wrong.
+bool IsPrivateDir(const std::string& path, std::string& why);
+
 // True when `path` exists and is not a socket of this user: such a path is
 // never connected to nor removed.
 bool IsForeignSocket(const std::string& path);

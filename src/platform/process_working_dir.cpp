@@ -11,16 +11,15 @@
 #include <mutex>
 
 #include "platform/file_system.h"
+#include "platform/private_runtime_dir.h"
 
 namespace qm {
 
 namespace {
 
-// A real directory (not a link) of this user that nobody else may enter.
 bool IsPrivateDir(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-         (st.st_mode & 077) == 0;
+  std::string why;
+  return qm::IsPrivateDir(path, why);
 }
 
 bool MakePrivateDir(const std::string& path) {
