@@ -30,6 +30,7 @@
 #include "shell/app_paths.h"
 #include "shell/font_settings.h"
 #include "ui/compose/compose_autocomplete.h"
+#include "ui/widgets/long_runs.h"
 #include "ui/widgets/main_icons.h"
 #include "ui/widgets/font_setting.h"
 #include "ui/widgets/lock_keys.h"
@@ -590,7 +591,7 @@ std::string ViewerSelection() {
   QWidget* w = QApplication::activeWindow();
   if (!w) return "";
   for (QTextEdit* view : w->findChildren<QTextEdit*>("MsgViewer")) {
-    QString t = view->textCursor().selectedText();
+    QString t = WithoutAddedBreaks(view->textCursor().selectedText());
     if (!t.isEmpty()) {
       t.replace(QChar::ParagraphSeparator, '\n');
       t.replace(QChar::LineSeparator, '\n');

@@ -195,8 +195,9 @@ TfraMessageViewer::TfraMessageViewer(QWidget* parent, bool in_main_window)
   popBody->setObjectName("popBody");
   popCopy = popBody->addAction("&Copy to clipboard", MsgViewer, &QTextEdit::copy);
   popCopy->setObjectName("popCopy");
-  popLaunch = popBody->addAction("&Launch as hyperlink", this,
-                                 [this] { MsgViewerLinkClick(S(MsgViewer->textCursor().selectedText().trimmed())); });
+  popLaunch = popBody->addAction("&Launch as hyperlink", this, [this] {
+    MsgViewerLinkClick(S(WithoutAddedBreaks(MsgViewer->textCursor().selectedText()).trimmed()));
+  });
   popLaunch->setObjectName("popLaunch");
   popSaveToDisk = popBody->addAction("&Save to disk...", this, [this] { SaveMessageAs(""); });
   popSaveToDisk->setObjectName("popSaveToDisk");
