@@ -1,6 +1,5 @@
 #include "platform/process_working_dir.h"
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,12 +27,12 @@ bool MakePrivateDir(const std::string& path) {
 }
 
 // A process id written in decimal, nothing else.
-bool ParsePid(const char* name, pid_t& pid) {
-  if (!*name) return false;
+bool ParsePid(const std::string& name, pid_t& pid) {
+  if (name.empty()) return false;
   long value = 0;
-  for (const char* c = name; *c; ++c) {
-    if (*c < '0' || *c > '9' || value > 100'000'000) return false;
-    value = value * 10 + (*c - '0');
+  for (const char c : name) {
+    if (c < '0' || c > '9' || value > 100'000'000) return false;
+    value = value * 10 + (c - '0');
   }
   pid = static_cast<pid_t>(value);
   return value > 0;
@@ -41,33 +40,18 @@ bool ParsePid(const char* name, pid_t& pid) {
 
 bool ProcessIsGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
-// The files of a scratch directory (it holds no directories), then itself.
-void RemoveScratchDir(const std::string& dir) {
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") ::unlink((dir + name).c_str());
-    }
-    ::closedir(d);
-  }
-  ::rmdir(dir.c_str());
-}
-
 }  // namespace
 
 int RemoveDeadProcessDirs(const std::string& parent) {
   int removed = 0;
-  DIR* d = ::opendir(parent.c_str());
-  if (!d) return 0;
-  while (dirent* e = ::readdir(d)) {
+  for (const DirEntry& e : ListDirectory(parent)) {
     pid_t pid = 0;
-    if (!ParsePid(e->d_name, pid) || pid == ::getpid() || !ProcessIsGone(pid)) continue;
-    const std::string dir = IncludeTrailingSlash(parent) + e->d_name;
+    if (!ParsePid(e.name, pid) || pid == ::getpid() || !ProcessIsGone(pid)) continue;
+    const std::string dir = IncludeTrailingSlash(parent) + e.name;
     if (!IsPrivateDir(dir)) continue;
-    RemoveScratchDir(dir + "/");
+    RemoveDirectoryTree(dir);
     ++removed;
   }
-  ::closedir(d);
   return removed;
 }
 

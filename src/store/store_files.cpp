@@ -91,6 +91,8 @@ class PosixFileSystem : public StoreFileSystem {
     if (::stat(like.c_str(), &st) == 0 && file.Descriptor() >= 0) ::fchmod(file.Descriptor(), st.st_mode & 07777);
   }
   std::vector<std::string> NamesStartingWith(const std::string& dir, const std::string& prefix) override {
+    // Read by hand: every open for writing asks, and ListDirectory would
+    // stat each file of the folder besides.
     std::vector<std::string> names;
     if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
       while (dirent* e = ::readdir(d))

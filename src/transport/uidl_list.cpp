@@ -21,15 +21,15 @@ void SaveUIDLList(const std::string& account, const StringList& uidls, bool dura
 namespace {
 constexpr std::string_view kStoredMark = " stored";
 
+bool HasStoredMark(std::string_view entry) {
+  return entry.size() > kStoredMark.size() && entry.substr(entry.size() - kStoredMark.size()) == kStoredMark;
+}
+
 // The unique-id of an entry as the index keys it: without the mark, in
 // lower case.
 std::string IndexKey(std::string_view entry) {
-  if (entry.size() > kStoredMark.size() && entry.substr(entry.size() - kStoredMark.size()) == kStoredMark)
-    entry.remove_suffix(kStoredMark.size());
-  std::string key(entry);
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return key;
+  if (HasStoredMark(entry)) entry.remove_suffix(kStoredMark.size());
+  return LowerCaseAscii(entry);
 }
 }  // namespace
 
@@ -48,9 +48,6 @@ void cUIDLIndex::Add(const std::string& entry, int at) { at_.emplace(IndexKey(en
 
 std::string StoredUIDLEntry(const std::string& uidl) { return uidl + std::string(kStoredMark); }
 
-bool IsStoredUIDLEntry(const std::string& entry) {
-  return entry.size() > kStoredMark.size() &&
-         std::string_view(entry).substr(entry.size() - kStoredMark.size()) == kStoredMark;
-}
+bool IsStoredUIDLEntry(const std::string& entry) { return HasStoredMark(entry); }
 
 }  // namespace qm
